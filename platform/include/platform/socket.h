@@ -1,0 +1,40 @@
+// A blocking TCP socket with the meanings of Winsock at its interface, so the Windows
+// build only replaces the implementation.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+using SOCKET = std::intptr_t;
+inline constexpr SOCKET INVALID_SOCKET = -1;
+inline constexpr int SOCKET_ERROR = -1;
+
+// A stream socket of the "tcp" protocol, or INVALID_SOCKET.
+SOCKET CreateTcpSocket();
+
+// Resolves a host name or a dotted address to its first IPv4 address (network byte
+// order). Returns false when the host is unknown.
+bool ResolveIPv4(const char* host, std::uint32_t* address);
+
+// Connects to address (network byte order) and port (host byte order).
+// Returns 0, or SOCKET_ERROR.
+int Connect(SOCKET s, std::uint32_t address, std::uint16_t port);
+
+// Sends up to len bytes; never raises SIGPIPE. Returns the bytes sent, or SOCKET_ERROR.
+int Send(SOCKET s, const char* data, int len);
+
+// Receives up to len bytes. Returns the bytes received, 0 when the peer closed, or
+// SOCKET_ERROR (also when the receive time-out expired).
+int Recv(SOCKET s, char* buffer, int len);
+
+// Sets the receive time-out in milliseconds (0: wait for ever). Returns 0 or SOCKET_ERROR.
+int SetRecvTimeout(SOCKET s, int milliseconds);
+
+// Closes the socket. Returns 0 or SOCKET_ERROR.
+int CloseSocket(SOCKET s);
+
+// The local host name, NUL-terminated, in buffer of len bytes. Returns 0 or SOCKET_ERROR.
+int GetHostName(char* buffer, int len);
+
+}  // namespace plat

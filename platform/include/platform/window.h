@@ -1,0 +1,216 @@
+// Windows, dialogs built from templates, controls by id, timers, the tray record and the
+// message loop. Each UI backend (headless, Qt, later Win32) implements Ui and Window; the
+// program is written once against these classes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace plat {
+
+class Window;
+using HWND = Window*;
+
+// Show commands.
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMINIMIZED = 2;
+inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_MINIMIZE = 6;
+inline constexpr int SW_RESTORE = 9;
+
+// Control styles (the subset the templates use).
+inline constexpr unsigned WS_TABSTOP = 0x00010000;
+inline constexpr unsigned WS_GROUP = 0x00020000;
+inline constexpr unsigned WS_VSCROLL = 0x00200000;
+inline constexpr unsigned WS_BORDER = 0x00800000;
+inline constexpr unsigned WS_DISABLED = 0x08000000;
+inline constexpr unsigned ES_MULTILINE = 0x0004;
+inline constexpr unsigned ES_PASSWORD = 0x0020;
+inline constexpr unsigned ES_AUTOVSCROLL = 0x0040;
+inline constexpr unsigned ES_AUTOHSCROLL = 0x0080;
+inline constexpr unsigned ES_READONLY = 0x0800;
+
+enum class ControlKind {
+    PushButton,
+    DefPushButton,
+    CheckBox,
+    Edit,
+    Label,
+    GroupBox,
+    ListView,
+    Icon,
+};
+
+// One control of a dialog template; position and size in dialog units.
+struct ControlTemplate {
+    int id;  // -1 for controls without an id
+    ControlKind kind;
+    const char16_t* text;
+    short x, y, cx, cy;
+    unsigned style;
+    int iconId = 0;  // ControlKind::Icon only
+};
+
+struct DialogTemplate {
+    int id;
+    const char16_t* caption;  // null for child dialogs
+    short cx, cy;             // dialog units
+    const char16_t* fontName;
+    short fontPoints;
+    bool child;        // a page inside another window, without caption
+    bool appWindow;    // top-level window with a taskbar button
+    bool minimizeBox;  // top-level window that can be minimised
+    std::span<const ControlTemplate> controls;
+};
+
+// WM_NOTIFY records.
+struct NMHDR {
+    HWND hwndFrom;
+    std::uintptr_t idFrom;
+    int code;
+};
+inline constexpr int LVN_ITEMCHANGING = -100;
+inline constexpr unsigned LVIF_STATE = 0x0008;
+inline constexpr unsigned LVIS_FOCUSED = 0x0001;
+inline constexpr unsigned LVIS_SELECTED = 0x0002;
+struct NMLISTVIEW {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    unsigned uNewState;
+    unsigned uOldState;
+    unsigned uChanged;
+};
+
+// The tray icon record (the fields of the Windows record that the program uses).
+inline constexpr unsigned NIM_ADD = 0;
+inline constexpr unsigned NIM_MODIFY = 1;
+inline constexpr unsigned NIM_DELETE = 2;
+inline constexpr unsigned NIF_MESSAGE = 0x01;
+inline constexpr unsigned NIF_ICON = 0x02;
+inline constexpr unsigned NIF_TIP = 0x04;
+inline constexpr unsigned NIF_INFO = 0x10;
+inline constexpr unsigned NIIF_INFO = 0x01;
+struct NotifyIconData {
+    HWND hWnd = nullptr;
+    unsigned uID = 0;
+    unsigned uFlags = 0;
+    unsigned uCallbackMessage = 0;
+    int iconId = 0;
+    std::u16string szTip;        // at most 127 characters
+    std::u16string szInfo;       // at most 255 characters
+    unsigned uTimeout = 0;       // milliseconds
+    std::u16string szInfoTitle;  // at most 63 characters
+    unsigned dwInfoFlags = 0;
+};
+
+// The owner of a window: every message delivered to the window goes to its WindowProc,
+// on the UI thread. WM_INITDIALOG arrives inside Ui::CreateDialog, before it returns.
+class MessageHandler {
+public:
+    virtual LRESULT WindowProc(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
+
+protected:
+    ~MessageHandler() = default;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    // WM_TIMER with wParam id every ms milliseconds until KillTimer; setting an id again
+    // restarts it. A tick is not queued while the previous one is still undelivered.
+    virtual bool SetTimer(unsigned id, unsigned ms) = 0;
+    virtual bool KillTimer(unsigned id) = 0;
+
+    // The window itself.
+    virtual void SetWindowText(std::u16string_view text) = 0;
+    virtual std::u16string GetWindowText() const = 0;
+    virtual void ShowWindow(int cmd) = 0;
+    virtual bool IsWindowVisible() const = 0;
+    virtual bool IsIconic() const = 0;
+    // Moves a child window to (x, y) pixels of its parent's client area.
+    virtual void MoveTo(int x, int y) = 0;
+    virtual void SetIcon(int iconId) = 0;
+    // Destroys the window with its timers and controls, and frees the object. The handle
+    // stays safe to pass to SendMessage, PostMessage, PostTask and IsWindow, which then
+    // do nothing.
+    virtual void DestroyWindow() = 0;
+
+    // Controls by id.
+    virtual bool SetDlgItemText(int id, std::u16string_view text) = 0;
+    virtual std::u16string GetDlgItemText(int id) const = 0;
+    virtual void CheckDlgButton(int id, int state) = 0;  // 0 or 1
+    virtual int IsDlgButtonChecked(int id) const = 0;
+    virtual void ShowDlgItem(int id, bool show) = 0;
+    virtual void EnableDlgItem(int id, bool enable) = 0;
+    virtual void SetFocusItem(int id) = 0;
+    // Edits: the user may type at most limit characters (0: the control's default).
+    virtual void LimitText(int id, int limit) = 0;
+    virtual int GetLimitText(int id) const = 0;
+    virtual int GetTextLength(int id) const = 0;
+    // The first character of line (from 0), or -1 when the edit has no such line.
+    virtual int LineIndex(int id, int line) const = 0;
+    // Selects from start to end (end -1: to the end of the text); both clamp to the text.
+    virtual void SetSel(int id, int start, int end) = 0;
+    virtual void ReplaceSel(int id, std::u16string_view text) = 0;
+    virtual void ScrollCaret(int id) = 0;
+    // List views: items with a text and the icon shown for them.
+    virtual void InsertListItem(int id, int index, std::u16string_view text, int iconId) = 0;
+};
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+
+    // Builds the window of a template; parent null for a top-level window. WM_INITDIALOG
+    // reaches the handler before this returns. The window starts hidden.
+    virtual HWND CreateDialogWindow(const DialogTemplate& tmpl, MessageHandler* handler,
+                                    HWND parent) = 0;
+    // Runs a modal dialog until EndDialog; other windows still get their messages and
+    // timers but no user input. Returns EndDialog's result.
+    virtual int DoModal(const DialogTemplate& tmpl, MessageHandler* handler, HWND parent) = 0;
+    virtual void EndDialog(HWND dialog, int result) = 0;
+    // Messages between threads. A window handle is checked against the live windows on
+    // every call, so a worker may keep a handle to a window that is destroyed meanwhile.
+    //
+    // Blocks until the UI thread has handled the message and returns the handler's
+    // result; on the UI thread itself the handler is called directly. A window that is
+    // gone, or goes before the message is handled, answers 0.
+    virtual LRESULT SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
+    // Queues the message and returns at once; false when the window is gone.
+    virtual bool PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
+    // Queues task to run on the UI thread in order with the window's posted messages;
+    // it is dropped unrun if the window is destroyed first. False when the window is gone.
+    virtual bool PostTask(HWND hwnd, std::function<void()> task) = 0;
+    virtual bool IsWindow(HWND hwnd) const = 0;
+
+    // The platform's own message box (the settings page's validation messages).
+    virtual void MessageBox(HWND owner, std::u16string_view text) = 0;
+
+    virtual bool NotifyIcon(unsigned message, const NotifyIconData& data) = 0;
+
+    // The message loop: returns PostQuitMessage's code.
+    virtual int Run() = 0;
+    virtual void PostQuitMessage(int exitCode) = 0;
+    virtual bool IsUiThread() const = 0;
+};
+
+// The backend in force; set once at start, before any window exists.
+Ui& TheUi();
+void SetUi(Ui* ui);
+
+inline LRESULT SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+    return TheUi().SendMessage(hwnd, msg, wParam, lParam);
+}
+inline bool PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+    return TheUi().PostMessage(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace plat

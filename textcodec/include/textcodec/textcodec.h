@@ -1,0 +1,20 @@
+// Conversions between the UTF-16 text used inside the program and the narrow text of
+// the network, the mail format and the password cipher.
+#pragma once
+
+#include <string>
+
+// Null or empty input, or a failed conversion, gives an empty string.
+std::string WideToAnsi(const char16_t* text);
+std::u16string NarrowToWide(const char* text, unsigned codePage);
+std::u16string AnsiToWide(const char* text);
+std::u16string Utf8ToWide(const char* text);
+
+// 0 for well-formed UTF-8 (also for empty text and text that starts with the byte-order
+// mark); -1 for a byte that cannot start a character; -2 for a missing continuation byte;
+// when the text ends inside a sequence, the number of missing bytes plus one.
+int CheckUtf8(const char* text);
+
+// Copies source into dest of capacity characters (the NUL included); a source that does
+// not fit is cut to capacity - 4 characters followed by "...". Returns dest.
+char16_t* FitText(char16_t* dest, const char16_t* source, int capacity);
