@@ -1,0 +1,98 @@
+// The headless backend: windows and controls held in memory, driven by a small event
+// loop of our own. It runs the program without a display (--headless) and lets tests
+// play the user: click a button, type into an edit, move the page list's focus.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace plat {
+
+class HeadlessWindow;
+
+class HeadlessUi : public Ui {
+public:
+    HeadlessUi();
+    ~HeadlessUi() override;
+
+    HWND CreateDialogWindow(const DialogTemplate& tmpl, MessageHandler* handler,
+                            HWND parent) override;
+    int DoModal(const DialogTemplate& tmpl, MessageHandler* handler, HWND parent) override;
+    void EndDialog(HWND dialog, int result) override;
+    void MessageBox(HWND owner, std::u16string_view text) override;
+    bool NotifyIcon(unsigned message, const NotifyIconData& data) override;
+    LRESULT SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
+    bool PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
+    bool PostTask(HWND hwnd, std::function<void()> task) override;
+    bool IsWindow(HWND hwnd) const override;
+    int Run() override;
+    void PostQuitMessage(int exitCode) override;
+    bool IsUiThread() const override;
+
+    // For tests and the headless program, on the UI thread.
+    // Handles queued messages and due timers until pred() holds or the time-out passes;
+    // returns pred(). Sleeps while nothing is due (no busy wait).
+    bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
+    // Handles what arrives for the given time.
+    void PumpFor(std::chrono::milliseconds duration);
+    // Plays the user.
+    void ClickButton(HWND hwnd, int id);                 // WM_COMMAND BN_CLICKED
+    void TypeText(HWND hwnd, int id, std::u16string_view text);  // respects the text limit
+    void FocusListItem(HWND hwnd, int id, int item);     // WM_NOTIFY LVN_ITEMCHANGING
+    void PressEnter(HWND hwnd);                          // command of the default button
+    void PressEscape(HWND hwnd);                         // command IDCANCEL
+    void CloseBox(HWND hwnd);                            // WM_CLOSE
+    // Every message box shown so far, oldest first.
+    std::vector<std::u16string> MessageBoxes() const;
+    // The tray icon as the shell would show it; present false when none was added.
+    struct TrayState {
+        bool present = false;
+        NotifyIconData data;
+        std::u16string lastBalloon;  // szInfo of the last modify that carried NIF_INFO
+        int balloons = 0;
+    };
+    TrayState Tray() const;
+    // The live top-level and child windows, for tests.
+    std::vector<HWND> Windows() const;
+
+private:
+    friend class HeadlessWindow;
+    struct Item;
+    struct Timer;
+
+    void Dispatch(Item& item);
+    bool HandleOne(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point until);
+    void Forget(HeadlessWindow* window);
+    void ArmTimer(HeadlessWindow* window, unsigned id, unsigned ms);
+    void DisarmTimer(HeadlessWindow* window, unsigned id);
+
+    std::thread::id uiThread_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::unique_ptr<Item>> queue_;
+    std::map<std::pair<HeadlessWindow*, unsigned>, Timer> timers_;
+    std::set<HeadlessWindow*> live_;
+    bool quit_ = false;
+    int exitCode_ = 0;
+    std::vector<std::u16string> messageBoxes_;
+    TrayState tray_;
+    struct Modal {
+        HWND dialog;
+        bool ended;
+        int result;
+    };
+    std::vector<Modal*> modals_;
+};
+
+}  // namespace plat
