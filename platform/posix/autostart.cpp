@@ -1,0 +1,307 @@
+// The XDG autostart entry that starts the program at log-on.
+#include "platform/autostart.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/codepage.h"
+
+namespace plat {
+
+namespace {
+
+constexpr const char* kEntryGroup = "[Desktop Entry]";
+constexpr size_t kMaxEntrySize = 64 * 1024;
+
+std::string ToUtf8(std::u16string_view s) {
+    if (s.empty()) {
+        return {};
+    }
+    int len = static_cast<int>(s.size());
+    int size = WideCharToMultiByte(CP_UTF8, s.data(), len, nullptr, 0);
+    if (size <= 0) {
+        return {};
+    }
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, s.data(), len, out.data(), size);
+    return out;
+}
+
+std::u16string FromUtf8(std::string_view s) {
+    if (s.empty()) {
+        return {};
+    }
+    int len = static_cast<int>(s.size());
+    int size = MultiByteToWideChar(CP_UTF8, s.data(), len, nullptr, 0);
+    if (size <= 0) {
+        return {};
+    }
+    std::u16string out(static_cast<size_t>(size), u'\0');
+    MultiByteToWideChar(CP_UTF8, s.data(), len, out.data(), size);
+    return out;
+}
+
+std::string ConfigFolder() {
+    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        return xdg;
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/') {
+        return {};
+    }
+    return std::string(home) + "/.config";
+}
+
+std::string EntryFile() {
+    std::string folder = ConfigFolder();
+    return folder.empty() ? std::string() : folder + "/autostart/zembra.desktop";
+}
+
+// Inside double quotes of an Exec value these four are written with a backslash.
+bool QuotedEscape(char c) { return c == '"' || c == '`' || c == '$' || c == '\\'; }
+
+// Run-key command line to Exec value: the Exec quoting, "%%" for "%", then the escapes
+// of a desktop entry's string values.
+std::string ExecValue(const std::string& command) {
+    std::string exec;
+    bool quoted = false;
+    for (char c : command) {
+        if (c == '"') {
+            quoted = !quoted;
+            exec.push_back(c);
+        } else if (quoted && QuotedEscape(c)) {
+            exec.push_back('\\');
+            exec.push_back(c);
+        } else if (c == '%') {
+            exec += "%%";
+        } else {
+            exec.push_back(c);
+        }
+    }
+    std::string value;
+    for (char c : exec) {
+        switch (c) {
+            case '\\':
+                value += "\\\\";
+                break;
+            case '\n':
+                value += "\\n";
+                break;
+            case '\r':
+                value += "\\r";
+                break;
+            case '\t':
+                value += "\\t";
+                break;
+            default:
+                value.push_back(c);
+        }
+    }
+    return value;
+}
+
+// The reverse of ExecValue.
+std::string CommandLine(const std::string& value) {
+    std::string exec;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '\\' && i + 1 < value.size()) {
+            char n = value[++i];
+            switch (n) {
+                case 's':
+                    exec.push_back(' ');
+                    break;
+                case 'n':
+                    exec.push_back('\n');
+                    break;
+                case 'r':
+                    exec.push_back('\r');
+                    break;
+                case 't':
+                    exec.push_back('\t');
+                    break;
+                case '\\':
+                    exec.push_back('\\');
+                    break;
+                default:
+                    exec.push_back('\\');
+                    exec.push_back(n);
+            }
+        } else {
+            exec.push_back(c);
+        }
+    }
+    std::string command;
+    bool quoted = false;
+    for (size_t i = 0; i < exec.size(); ++i) {
+        char c = exec[i];
+        if (c == '"') {
+            quoted = !quoted;
+            command.push_back(c);
+        } else if (quoted && c == '\\' && i + 1 < exec.size() && QuotedEscape(exec[i + 1])) {
+            command.push_back(exec[++i]);
+        } else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+            command.push_back(exec[++i]);
+        } else {
+            command.push_back(c);
+        }
+    }
+    return command;
+}
+
+bool ReadFile(const std::string& name, std::string& bytes) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0 || bytes.size() > kMaxEntrySize) {
+            ::close(fd);
+            return n == 0;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool MakeFolders(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::u16string AutostartEntryPath() { return FromUtf8(EntryFile()); }
+
+bool ReadAutostartCommand(std::u16string& commandLine) {
+    std::string name = EntryFile();
+    std::string bytes;
+    if (name.empty() || !ReadFile(name, bytes)) {
+        return false;
+    }
+    bool inGroup = false;
+    bool found = false;
+    bool hidden = false;
+    std::string exec;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t stop = bytes.find('\n', start);
+        if (stop == std::string::npos) {
+            stop = bytes.size();
+        }
+        std::string_view line = TrimBlanks(std::string_view(bytes).substr(start, stop - start));
+        start = stop + 1;
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            inGroup = line == kEntryGroup;
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (!inGroup || eq == std::string_view::npos) {
+            continue;
+        }
+        // Keys of a desktop entry are case-sensitive; the first of a name counts.
+        std::string_view key = TrimBlanks(line.substr(0, eq));
+        std::string_view value = TrimBlanks(line.substr(eq + 1));
+        if (key == "Exec" && !found) {
+            found = true;
+            exec = value;
+        } else if (key == "Hidden") {
+            hidden = value == "true";
+        }
+    }
+    if (!found || hidden) {
+        return false;
+    }
+    commandLine = FromUtf8(CommandLine(exec));
+    return true;
+}
+
+bool WriteAutostartCommand(std::u16string_view commandLine) {
+    std::string name = EntryFile();
+    if (name.empty() || commandLine.empty()) {
+        return false;
+    }
+    std::string folder = name.substr(0, name.rfind('/'));
+    if (!MakeFolders(folder)) {
+        return false;
+    }
+    std::string text = std::string(kEntryGroup) +
+                       "\n"
+                       "Type=Application\n"
+                       "Name=Zembra\n"
+                       "Exec=" +
+                       ExecValue(ToUtf8(commandLine)) +
+                       "\n"
+                       "Terminal=false\n"
+                       "X-GNOME-Autostart-enabled=true\n";
+    std::string temp = name + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), name.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+bool RemoveAutostartEntry() {
+    std::string name = EntryFile();
+    return !name.empty() && ::unlink(name.c_str()) == 0;
+}
+
+}  // namespace plat

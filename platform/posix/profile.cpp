@@ -1,0 +1,176 @@
+// The profile file on disk: read whole, written whole through a new file renamed over it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/profile.h"
+
+namespace plat {
+
+namespace {
+
+// A settings file is a few kilobytes; anything far larger is not one of ours.
+constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+
+// File names on Linux are UTF-8.
+std::string FileName(const std::u16string& path) {
+    if (path.empty()) {
+        return {};
+    }
+    int len = static_cast<int>(path.size());
+    int size = WideCharToMultiByte(CP_UTF8, path.data(), len, nullptr, 0);
+    if (size <= 0) {
+        return {};
+    }
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, path.data(), len, out.data(), size);
+    return out;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file a write goes to: the target of a symbolic link, so that the link survives.
+std::string WriteTarget(const std::string& name) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(name.c_str(), nullptr)) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return name;
+}
+
+std::string Folder(const std::string& name) {
+    size_t slash = name.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+}  // namespace
+
+bool ReadProfile(const std::u16string& path, Profile& profile) {
+    std::string name = FileName(path);
+    if (name.empty()) {
+        return false;
+    }
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            profile = Profile();
+            return true;
+        }
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        ::close(fd);
+        return false;
+    }
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > static_cast<size_t>(kMaxFileSize)) {
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    profile = Profile::Parse(bytes);
+    return true;
+}
+
+bool WriteProfile(const std::u16string& path, const Profile& profile) {
+    std::string name = FileName(path);
+    if (name.empty()) {
+        return false;
+    }
+    std::string target = WriteTarget(name);
+    // mkstemp creates the file readable and writable by its owner only, which is what a
+    // file holding the mail password needs.
+    std::string temp = target + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = WriteAll(fd, profile.Serialize()) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk before the write counts as done.
+    int dir = ::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+Profile ProfileFile::Read() const {
+    Profile profile;
+    if (!ReadProfile(path_, profile)) {
+        return Profile();
+    }
+    return profile;
+}
+
+bool ProfileFile::Write(const Profile& profile) const { return WriteProfile(path_, profile); }
+
+int ProfileFile::GetProfileInt(std::u16string_view section, std::u16string_view key,
+                               int defaultValue) const {
+    return Read().GetInt(section, key, defaultValue);
+}
+
+std::u16string ProfileFile::GetProfileString(std::u16string_view section, std::u16string_view key,
+                                             std::u16string_view defaultValue) const {
+    return Read().GetString(section, key, defaultValue);
+}
+
+bool ProfileFile::WriteProfileInt(std::u16string_view section, std::u16string_view key,
+                                  int value) const {
+    return Update([&](Profile& p) { return p.SetInt(section, key, value); });
+}
+
+bool ProfileFile::WriteProfileString(std::u16string_view section, std::u16string_view key,
+                                     std::u16string_view value) const {
+    return Update([&](Profile& p) { return p.SetString(section, key, value); });
+}
+
+}  // namespace plat

@@ -1,0 +1,131 @@
+#include "settings/data_exchange.h"
+
+#include <climits>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// The platform's own messages for a refused value.
+constexpr const char16_t* kNotAnInteger = u"请输入一个整数.";
+constexpr const char16_t* kOutOfRange = u"请输入一个介于 %1 和 %2 之间的整数.";
+constexpr const char16_t* kTooLong = u"请输入不超过 %1 个字符.";
+
+std::u16string Decimal(int value) {
+    std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string Fill(std::u16string text, const std::u16string& first,
+                    const std::u16string& second = {}) {
+    if (size_t at = text.find(u"%1"); at != std::u16string::npos) {
+        text.replace(at, 2, first);
+    }
+    if (size_t at = text.find(u"%2"); at != std::u16string::npos) {
+        text.replace(at, 2, second);
+    }
+    return text;
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+bool ParseInt(const std::u16string& text, int& value) {
+    size_t i = 0;
+    size_t end = text.size();
+    while (i < end && IsBlank(text[i])) {
+        ++i;
+    }
+    while (end > i && IsBlank(text[end - 1])) {
+        --end;
+    }
+    bool negative = false;
+    if (i < end && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == end) {
+        return false;
+    }
+    std::int64_t n = 0;
+    for (; i < end; ++i) {
+        if (text[i] < u'0' || text[i] > u'9') {
+            return false;
+        }
+        n = n * 10 + (text[i] - u'0');
+        if (n > static_cast<std::int64_t>(INT_MAX) + 1) {
+            return false;
+        }
+    }
+    n = negative ? -n : n;
+    if (n > INT_MAX || n < INT_MIN) {
+        return false;
+    }
+    value = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace
+
+void CDataExchange::Fail(int id, std::u16string_view message) {
+    m_bFailed = true;
+    plat::TheUi().MessageBox(m_hWnd, message);
+    m_hWnd->SetFocusItem(id);
+}
+
+void DDX_Text(CDataExchange& dx, int id, std::u16string& value) {
+    if (dx.m_bFailed) {
+        return;
+    }
+    if (dx.m_bSaveAndValidate) {
+        value = dx.m_hWnd->GetDlgItemText(id);
+    } else {
+        dx.m_hWnd->SetDlgItemText(id, value);
+    }
+}
+
+void DDX_Text(CDataExchange& dx, int id, int& value) {
+    if (dx.m_bFailed) {
+        return;
+    }
+    if (!dx.m_bSaveAndValidate) {
+        dx.m_hWnd->SetDlgItemText(id, Decimal(value));
+        return;
+    }
+    int parsed = 0;
+    if (!ParseInt(dx.m_hWnd->GetDlgItemText(id), parsed)) {
+        dx.Fail(id, kNotAnInteger);
+        return;
+    }
+    value = parsed;
+}
+
+void DDX_Check(CDataExchange& dx, int id, int& value) {
+    if (dx.m_bFailed) {
+        return;
+    }
+    if (dx.m_bSaveAndValidate) {
+        value = dx.m_hWnd->IsDlgButtonChecked(id);
+    } else {
+        dx.m_hWnd->CheckDlgButton(id, value ? 1 : 0);
+    }
+}
+
+void DDV_MaxChars(CDataExchange& dx, int id, const std::u16string& value, int nChars) {
+    if (dx.m_bFailed) {
+        return;
+    }
+    if (!dx.m_bSaveAndValidate) {
+        dx.m_hWnd->LimitText(id, nChars);
+    } else if (value.size() > static_cast<size_t>(nChars)) {
+        dx.Fail(id, Fill(kTooLong, Decimal(nChars)));
+    }
+}
+
+void DDV_MinMaxInt(CDataExchange& dx, int id, int value, int minVal, int maxVal) {
+    if (dx.m_bFailed || !dx.m_bSaveAndValidate) {
+        return;
+    }
+    if (value < minVal || value > maxVal) {
+        dx.Fail(id, Fill(kOutOfRange, Decimal(minVal), Decimal(maxVal)));
+    }
+}

@@ -1,0 +1,42 @@
+// The settings record: one instance, theSettings, for the whole run, touched on the UI
+// thread only. Workers get copies in their job records.
+#pragma once
+
+#include <string>
+
+// The designed defaults; also the values a missing key of settings.ini reads as.
+extern const char16_t* const kDefaultIPSource;  // a build-time setting
+inline constexpr const char16_t* kDefaultFmt = u"您的IP地址是：[*]";
+inline constexpr const char16_t* kDefaultContent =
+    u"Hey, 我(@HOSTNAME)的IP地址已经从 @OLDIP 变为 @NEWIP.";
+inline constexpr const char16_t* kDefaultSubject = u"@HOSTNAME:IP地址已改变 - by Zembra";
+// There is no notepad on Linux: the default command opens IP.TXT with the desktop's
+// program for text files.
+inline constexpr const char16_t* kDefaultExec = u"xdg-open";
+// The recorded address before any report.
+inline constexpr const char16_t* kNoAddress = u"0.0.0.0";
+inline constexpr int kDefaultMinute = 10;
+inline constexpr int kDefaultPort = 25;
+
+struct AppSettings {
+    bool bRunAtBoot = false;  // kept by the autostart entry, never in settings.ini
+    bool bAutoRun = false;
+    bool bAlwaysReport = false;
+    bool bPop = true;
+    std::u16string strIPSource = kDefaultIPSource;
+    std::u16string strFmt = kDefaultFmt;
+    int nMinute = kDefaultMinute;
+    bool bSendEmail = false;
+    std::u16string strSmtp;
+    int Port = kDefaultPort;
+    std::u16string strUserName;
+    std::u16string strPwd;  // in clear in memory; in the file only enciphered
+    std::u16string strRecvName;
+    std::u16string strContent = kDefaultContent;
+    std::u16string strSubject = kDefaultSubject;
+    bool bExec = false;
+    std::u16string strExec;  // empty until the load gives it a value
+    std::u16string LastIP = kNoAddress;
+};
+
+extern AppSettings theSettings;

@@ -1,0 +1,65 @@
+// Dialog template 129: the setting page.
+#include "settings/setting_page.h"
+
+namespace {
+
+using plat::ControlKind;
+using plat::ControlTemplate;
+
+constexpr unsigned kEdit = plat::WS_BORDER | plat::WS_TABSTOP | plat::ES_AUTOHSCROLL;
+constexpr unsigned kCheck = plat::WS_TABSTOP;
+constexpr unsigned kButton = plat::WS_TABSTOP;
+constexpr unsigned kLabel = plat::WS_GROUP;
+
+// Tab order first, then the labels without an id and the group boxes.
+constexpr ControlTemplate kControls[] = {
+    {IDC_RUN_AT_BOOT, ControlKind::CheckBox, u"开机自动运行", 7, 3, 58, 10, kCheck},
+    {IDC_AUTO_RUN, ControlKind::CheckBox, u"运行程序后自动启动", 78, 3, 86, 10, kCheck},
+    {IDC_ALWAYS_REPORT, ControlKind::CheckBox, u"IP没变也报告", 177, 3, 67, 10, kCheck},
+    {IDC_POP, ControlKind::CheckBox, u"启用气泡提示", 257, 3, 64, 10, kCheck},
+    {IDC_IP_SOURCE, ControlKind::Edit, u"", 57, 22, 253, 14, kEdit},
+    {IDC_IP_FORMAT, ControlKind::Edit, u"", 57, 37, 253, 14, kEdit},
+    {IDC_MINUTE, ControlKind::Edit, u"", 79, 56, 33, 14, kEdit},
+    {IDC_TEST_IP_SOURCE, ControlKind::PushButton, u"测试IP源", 176, 56, 50, 14, kButton},
+    {IDC_SEND_EMAIL, ControlKind::CheckBox, u"发送邮件通知", 7, 89, 64, 10, kCheck},
+    {IDC_SMTP, ControlKind::Edit, u"", 56, 103, 105, 14, kEdit},
+    {IDC_USER_NAME, ControlKind::Edit, u"", 56, 119, 105, 14, kEdit},
+    {IDC_RECV_NAME, ControlKind::Edit, u"", 56, 135, 105, 14, kEdit},
+    {IDC_PORT, ControlKind::Edit, u"", 204, 103, 105, 14, kEdit},
+    {IDC_PASSWORD, ControlKind::Edit, u"", 204, 119, 105, 14, kEdit | plat::ES_PASSWORD},
+    {IDC_SUBJECT, ControlKind::Edit, u"", 56, 154, 254, 14, kEdit},
+    {IDC_CONTENT, ControlKind::Edit, u"", 56, 173, 254, 22,
+     plat::WS_BORDER | plat::WS_TABSTOP | plat::ES_MULTILINE | plat::ES_AUTOVSCROLL |
+         plat::WS_VSCROLL},
+    {IDC_TEST_MAIL, ControlKind::PushButton, u"测试email", 176, 137, 50, 14, kButton},
+    {IDC_EXEC, ControlKind::CheckBox, u"存储IP地址文件,并以之为参数运行以下命令", 7, 208, 169, 10,
+     kCheck},
+    {IDC_EXEC_COMMAND, ControlKind::Edit, u"", 7, 221, 253, 14, kEdit},
+    {IDC_TEST_COMMAND, ControlKind::PushButton, u"测试", 262, 221, 50, 14, kButton},
+    {IDC_SAVE, ControlKind::PushButton, u"保存", 5, 246, 50, 14, kButton},
+    {-1, ControlKind::Label, u"IP源", 8, 25, 16, 8, kLabel},
+    {-1, ControlKind::Label, u"IP格式", 8, 39, 24, 8, kLabel},
+    {-1, ControlKind::Label, u"检测间隔", 8, 59, 33, 8, kLabel},
+    {-1, ControlKind::Label, u"分钟检测一次", 121, 59, 49, 8, kLabel},
+    {-1, ControlKind::Label, u"每隔", 57, 59, 17, 8, kLabel},
+    {-1, ControlKind::Label, u"SMTP服务器", 7, 106, 42, 8, kLabel},
+    {-1, ControlKind::Label, u"发件人邮箱", 7, 122, 41, 8, kLabel},
+    {-1, ControlKind::Label, u"密码", 178, 122, 17, 8, kLabel},
+    {-1, ControlKind::Label, u"端口", 179, 106, 17, 8, kLabel},
+    {-1, ControlKind::Label, u"收件人邮箱", 7, 138, 41, 8, kLabel},
+    {-1, ControlKind::Label, u"邮件内容", 7, 173, 33, 8, kLabel},
+    {-1, ControlKind::Label, u"邮件主题", 7, 155, 33, 8, kLabel},
+    // The template's note has no final full stop; kSettingNote replaces it at the first show.
+    {IDC_NOTE, ControlKind::Label, u"注: *代表IP地址,可以用\\r\\n代表回车换行,用\\t代表TAB键", 62,
+     249, 251, 13, 0},
+    {-1, ControlKind::GroupBox, u"", 4, 15, 314, 63, 0},
+    {-1, ControlKind::GroupBox, u"", 4, 79, 314, 121, 0},
+    {-1, ControlKind::GroupBox, u"", 4, 201, 314, 42, 0},
+};
+
+constexpr plat::DialogTemplate kTemplate{
+    CSettingPage::IDD, nullptr, 326, 263, u"MS Shell Dlg", 8, true, false, false, kControls};
+
+}  // namespace
+
+const plat::DialogTemplate& SettingPageTemplate() { return kTemplate; }
