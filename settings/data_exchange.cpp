@@ -27,7 +27,9 @@ std::u16string Fill(std::u16string text, const std::u16string& first,
     return text;
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
 
 bool ParseInt(const std::u16string& text, int& value) {
     size_t i = 0;

@@ -5,7 +5,9 @@
 
 namespace {
 
-char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t FoldCase(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 bool SameIgnoringCase(const std::u16string& a, const std::u16string& b) {
     if (a.size() != b.size()) {

@@ -62,4 +62,6 @@ constexpr plat::DialogTemplate kTemplate{
 
 }  // namespace
 
-const plat::DialogTemplate& SettingPageTemplate() { return kTemplate; }
+const plat::DialogTemplate& SettingPageTemplate() {
+    return kTemplate;
+}

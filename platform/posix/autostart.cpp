@@ -70,7 +70,9 @@ std::string EntryFile() {
 }
 
 // Inside double quotes of an Exec value these four are written with a backslash.
-bool QuotedEscape(char c) { return c == '"' || c == '`' || c == '$' || c == '\\'; }
+bool QuotedEscape(char c) {
+    return c == '"' || c == '`' || c == '$' || c == '\\';
+}
 
 // Run-key command line to Exec value: the Exec quoting, "%%" for "%", then the escapes
 // of a desktop entry's string values.
@@ -219,7 +221,9 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-std::u16string AutostartEntryPath() { return FromUtf8(EntryFile()); }
+std::u16string AutostartEntryPath() {
+    return FromUtf8(EntryFile());
+}
 
 bool ReadAutostartCommand(std::u16string& commandLine) {
     std::string name = EntryFile();

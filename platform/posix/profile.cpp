@@ -151,7 +151,9 @@ Profile ProfileFile::Read() const {
     return profile;
 }
 
-bool ProfileFile::Write(const Profile& profile) const { return WriteProfile(path_, profile); }
+bool ProfileFile::Write(const Profile& profile) const {
+    return WriteProfile(path_, profile);
+}
 
 int ProfileFile::GetProfileInt(std::u16string_view section, std::u16string_view key,
                                int defaultValue) const {

@@ -9,7 +9,9 @@ namespace plat {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
 
 std::u16string_view Trim(std::u16string_view s) {
     while (!s.empty() && IsBlank(s.front())) {
@@ -21,7 +23,9 @@ std::u16string_view Trim(std::u16string_view s) {
     return s;
 }
 
-char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t FoldCase(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) {
@@ -35,7 +39,9 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsUtf8(std::string_view s) {
@@ -183,7 +189,9 @@ std::u16string ReadValue(std::u16string_view raw) {
     return std::u16string(v);
 }
 
-bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(char16_t c) {
+    return c < 0x20 || c == 0x7F;
+}
 
 bool HasLoneSurrogate(std::u16string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
@@ -248,9 +256,8 @@ std::u16string StoredValue(std::u16string_view v) {
                 if (IsControl(c)) {
                     out += u"\\x";
                     AppendHex(out, c, 2);
-                } else if (IsSurrogate(c) &&
-                           !(c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 &&
-                             v[i + 1] <= 0xDFFF)) {
+                } else if (IsSurrogate(c) && !(c <= 0xDBFF && i + 1 < v.size() &&
+                                               v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF)) {
                     out += u"\\u";
                     AppendHex(out, c, 4);
                 } else {
@@ -422,8 +429,7 @@ std::u16string Profile::GetString(std::u16string_view section, std::u16string_vi
     return value;
 }
 
-int Profile::GetInt(std::u16string_view section, std::u16string_view key,
-                    int defaultValue) const {
+int Profile::GetInt(std::u16string_view section, std::u16string_view key, int defaultValue) const {
     std::u16string value;
     if (!Get(section, key, value) || value.empty()) {
         return defaultValue;
@@ -475,8 +481,8 @@ bool Profile::SetString(std::u16string_view section, std::u16string_view key,
     if (Trim(section).size() != section.size() || Trim(key).size() != key.size() ||
         section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
         section.find(u']') != std::u16string_view::npos ||
-        key.find(u'=') != std::u16string_view::npos || key.front() == u'[' ||
-        key.front() == u';' || key.front() == u'#') {
+        key.find(u'=') != std::u16string_view::npos || key.front() == u'[' || key.front() == u';' ||
+        key.front() == u'#') {
         return false;
     }
     std::u16string stored = StoredValue(value);

@@ -12,7 +12,7 @@ using namespace testing_support;
 
 // Points the configuration folder into a scratch folder for the test's time.
 class Autostart : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
         entry = dir.file("autostart/zembra.desktop");

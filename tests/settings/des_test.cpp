@@ -106,7 +106,8 @@ TEST(DES, EcbPadsTheLastBlockWithZerosAndChecksLengths) {
     unsigned char out[24] = {}, back[24] = {};
     struct Case {
         int n, capacity, result;
-    } cases[] = {{0, 0, 0}, {1, 8, 8}, {8, 8, 8}, {9, 16, 16}, {9, 15, -1}, {20, 24, 24}, {20, 23, -1}};
+    } cases[] = {{0, 0, 0},   {1, 8, 8},    {8, 8, 8},   {9, 16, 16},
+                 {9, 15, -1}, {20, 24, 24}, {20, 23, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(des.Encrypt(out, text, c.n, c.capacity), c.result) << c.n << " " << c.capacity;
     }

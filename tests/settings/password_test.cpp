@@ -22,7 +22,7 @@ TEST(Password, TheStoredFormGrowsByWholeBlocksOnOneLine) {
     struct Case {
         size_t bytes;
         size_t chars;
-    } cases[] = {{1, 12}, {7, 12}, {8, 12}, {9, 24}, {16, 24}, {17, 32},
+    } cases[] = {{1, 12},  {7, 12},  {8, 12},  {9, 24},  {16, 24},  {17, 32},
                  {48, 64}, {49, 76}, {56, 76}, {57, 88}, {200, 268}};
     for (const Case& c : cases) {
         std::u16string clear;

@@ -224,8 +224,8 @@ TEST(Profile, FilesOfTheWindowsProgramRead) {
     // The first write turns the whole file into UTF-8, line ends kept.
     ASSERT_TRUE(p.SetString(u"IP", u"LastIP", u"1.2.3.4"));
     EXPECT_EQ(p.Serialize(), "[SETTING]\r\nstrFmt=" + Utf8(u"您的IP地址是：[*]") +
-                                 "\r\nnMinute=5\r\n[EMAIL]\r\nstrSubject=" +
-                                 Utf8(u"IP地址已改变") + "\r\n[IP]\r\nLastIP=1.2.3.4\r\n");
+                                 "\r\nnMinute=5\r\n[EMAIL]\r\nstrSubject=" + Utf8(u"IP地址已改变") +
+                                 "\r\n[IP]\r\nLastIP=1.2.3.4\r\n");
 
     // UTF-16 with its byte-order mark, either byte order.
     std::u16string text = u"[SETTING]\r\nstrFmt=您的[*]\r\n";
@@ -309,7 +309,7 @@ TEST(ProfileFile, AFullDiskLeavesTheOldFileWhole) {
     int result = RunInChild(
         [&] {
             return file.WriteProfileString(u"EMAIL", u"strContent", std::u16string(200, u'x')) ? 1
-                                                                                              : 0;
+                                                                                               : 0;
         },
         false, 64);
     EXPECT_EQ(result, 0);
@@ -324,8 +324,8 @@ TEST(ProfileFile, AFileThatCannotBeReadIsNotReplaced) {
     ::chmod(dir.file("settings.ini").c_str(), 0600);
     ::chmod(dir.path().c_str(), 0777);
     ProfileFile file(dir.wfile("settings.ini"));
-    int result = RunInChild(
-        [&] { return file.WriteProfileInt(u"SETTING", u"nMinute", 4) ? 1 : 0; }, true);
+    int result =
+        RunInChild([&] { return file.WriteProfileInt(u"SETTING", u"nMinute", 4) ? 1 : 0; }, true);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(dir.file("settings.ini")), before);
 }

@@ -1,1 +1,250 @@
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "settings/setting_page.h"
+#include "settings_fixture.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+struct FakeOwner : ISettingPageOwner {
+    bool SaveSettings() override {
+        ++saves;
+        return saveResult;
+    }
+    void TestIpSource(const std::u16string& source, const std::u16string& fmt) override {
+        calls.push_back(u"ip " + source + u" " + fmt);
+    }
+    void TestMail(const std::u16string& smtp, int port, const std::u16string& user,
+                  const std::u16string& pwd, const std::u16string& recv,
+                  const std::u16string& subject, const std::u16string& content) override {
+        std::string p = std::to_string(port);
+        calls.push_back(u"mail " + smtp + u" " + std::u16string(p.begin(), p.end()) + u" " + user +
+                        u" " + pwd + u" " + recv + u" " + subject + u" " + content);
+    }
+    void TestCommand(const std::u16string& exec) override { calls.push_back(u"exec " + exec); }
+
+    bool saveResult = true;
+    int saves = 0;
+    std::vector<std::u16string> calls;
+};
+
+using SettingPage = SettingsFixture;
+
+// Values that pass every limit, shown in the controls.
+void ShowValidValues(CSettingPage& page) {
+    page.strIPSource = u"http://ip.example.net/ip2city.asp";
+    page.strFmt = u"IP:[*]";
+    page.nMinute = 10;
+    page.strSmtp = u"smtp.example.org";
+    page.Port = 25;
+    page.strUserName = u"me@example.org";
+    page.strPwd = u"pw";
+    page.strRecvName = u"you@example.org";
+    page.strExec = u"xdg-open";
+    page.strContent = u"body";
+    page.strSubject = u"subject";
+    ASSERT_TRUE(page.UpdateData(false));
+}
+
+TEST(SettingPageMembers, StartWithTheirDesignedValues) {
+    CSettingPage page;
+    EXPECT_EQ(page.nMinute, 1);
+    EXPECT_EQ(page.Port, 25);
+    EXPECT_EQ(page.strNote, u"注: *代表IP地址,可以用\\r\\n代表回车换行,用\\t代表TAB键.");
+    EXPECT_EQ(page.pOwner, nullptr);
+    EXPECT_TRUE(page.strIPSource.empty() && page.strFmt.empty() && page.strPwd.empty() &&
+                page.strContent.empty() && page.strSubject.empty() && page.strExec.empty());
+    EXPECT_EQ(page.bSendEmail + page.bRunAtBoot + page.bAutoRun + page.bExec + page.bAlwaysReport +
+                  page.bPop,
+              0);
+    EXPECT_FALSE(page.UpdateData(false)) << "no window yet";
+}
+
+TEST_F(SettingPage, ShowsTheMembersAndLimitsTheEdits) {
+    page.strIPSource = u"http://a/";
+    page.strFmt = u"[*]";
+    page.nMinute = 0;
+    page.Port = 70000;
+    page.bSendEmail = 1;
+    page.bPop = 1;
+    page.strContent = u"line1\r\nline2";
+    ASSERT_TRUE(page.UpdateData(false));
+    EXPECT_EQ(Shown(IDC_IP_SOURCE), u"http://a/");
+    EXPECT_EQ(Shown(IDC_MINUTE), u"0");
+    EXPECT_EQ(Shown(IDC_PORT), u"70000");
+    EXPECT_EQ(Shown(IDC_CONTENT), u"line1\r\nline2");
+    EXPECT_EQ(Shown(IDC_NOTE), page.strNote) << "the note replaces the template's text";
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_SEND_EMAIL), 1);
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_POP), 1);
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_RUN_AT_BOOT), 0);
+    struct Limit {
+        int id;
+        int chars;
+    } limits[] = {{IDC_IP_SOURCE, 512},    {IDC_IP_FORMAT, 512}, {IDC_SMTP, 512},
+                  {IDC_EXEC_COMMAND, 512}, {IDC_USER_NAME, 256}, {IDC_PASSWORD, 256},
+                  {IDC_RECV_NAME, 256},    {IDC_CONTENT, 500},   {IDC_SUBJECT, 500}};
+    for (const Limit& l : limits) {
+        EXPECT_EQ(hwnd->GetLimitText(l.id), l.chars) << l.id;
+        ui.TypeText(hwnd, l.id, std::u16string(600, u'x'));
+        EXPECT_EQ(Shown(l.id).size(), static_cast<size_t>(l.chars)) << l.id;
+    }
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+TEST_F(SettingPage, ThePasswordEditMasksItsText) {
+    const plat::DialogTemplate& t = SettingPageTemplate();
+    EXPECT_EQ(t.id, 129);
+    EXPECT_TRUE(t.child);
+    for (const plat::ControlTemplate& c : t.controls) {
+        if (c.id == IDC_PASSWORD) {
+            EXPECT_TRUE(c.style & plat::ES_PASSWORD);
+        } else if (c.kind == plat::ControlKind::Edit) {
+            EXPECT_FALSE(c.style & plat::ES_PASSWORD) << c.id;
+        }
+    }
+}
+
+TEST_F(SettingPage, RefusesValuesOutsideTheLimitsWithThePlatformsMessage) {
+    struct Case {
+        int id;
+        std::u16string text;
+        const char16_t* message;  // null: accepted
+    } cases[] = {
+        {IDC_MINUTE, u"0", u"请输入一个介于 1 和 1000000 之间的整数."},
+        {IDC_MINUTE, u"1000001", u"请输入一个介于 1 和 1000000 之间的整数."},
+        {IDC_MINUTE, u"", u"请输入一个整数."},
+        {IDC_MINUTE, u"ten", u"请输入一个整数."},
+        {IDC_MINUTE, u"12x", u"请输入一个整数."},
+        {IDC_MINUTE, u"99999999999", u"请输入一个整数."},
+        {IDC_MINUTE, u" 1000000 ", nullptr},
+        {IDC_MINUTE, u"+1", nullptr},
+        {IDC_PORT, u"65536", u"请输入一个介于 1 和 65535 之间的整数."},
+        {IDC_PORT, u"0", u"请输入一个介于 1 和 65535 之间的整数."},
+        {IDC_PORT, u"-25", u"请输入一个介于 1 和 65535 之间的整数."},
+        {IDC_PORT, u"65535", nullptr},
+        {IDC_PORT, u"1", nullptr},
+        {IDC_IP_SOURCE, std::u16string(513, u'a'), u"请输入不超过 512 个字符."},
+        {IDC_IP_FORMAT, std::u16string(513, u'*'), u"请输入不超过 512 个字符."},
+        {IDC_IP_FORMAT, std::u16string(512, u'*'), nullptr},
+        {IDC_SMTP, std::u16string(513, u's'), u"请输入不超过 512 个字符."},
+        {IDC_USER_NAME, std::u16string(257, u'u'), u"请输入不超过 256 个字符."},
+        {IDC_PASSWORD, std::u16string(257, u'p'), u"请输入不超过 256 个字符."},
+        {IDC_RECV_NAME, std::u16string(257, u'r'), u"请输入不超过 256 个字符."},
+        {IDC_EXEC_COMMAND, std::u16string(513, u'e'), u"请输入不超过 512 个字符."},
+        {IDC_CONTENT, std::u16string(501, u'c'), u"请输入不超过 500 个字符."},
+        {IDC_SUBJECT, std::u16string(501, u's'), u"请输入不超过 500 个字符."},
+        {IDC_SUBJECT, std::u16string(500, u's'), nullptr},
+    };
+    for (const Case& c : cases) {
+        ShowValidValues(page);
+        size_t boxes = ui.MessageBoxes().size();
+        Type(c.id, c.text);  // set as a load would, past the edit's limit
+        EXPECT_EQ(page.UpdateData(true), c.message == nullptr) << c.id;
+        std::vector<std::u16string> shown = ui.MessageBoxes();
+        if (c.message) {
+            ASSERT_EQ(shown.size(), boxes + 1) << c.id;
+            EXPECT_EQ(shown.back(), c.message) << c.id;
+        } else {
+            EXPECT_EQ(shown.size(), boxes) << c.id;
+        }
+    }
+}
+
+TEST_F(SettingPage, TheFirstRefusedValueStopsTheExchange) {
+    ShowValidValues(page);
+    Type(IDC_IP_SOURCE, u"http://new/");   // step 1, before the refusal
+    ui.ClickButton(hwnd, IDC_SEND_EMAIL);  // step 6, after it
+    Type(IDC_MINUTE, u"0");                // step 5
+    Type(IDC_PORT, u"99999");              // step 8: not reached
+    Type(IDC_SMTP, u"new.smtp");
+    EXPECT_FALSE(page.UpdateData(true));
+    EXPECT_EQ(ui.MessageBoxes(),
+              std::vector<std::u16string>{u"请输入一个介于 1 和 1000000 之间的整数."});
+    EXPECT_EQ(page.strIPSource, u"http://new/");
+    EXPECT_EQ(page.nMinute, 0) << "the refused value itself was taken";
+    EXPECT_EQ(page.bSendEmail, 0);
+    EXPECT_EQ(page.strSmtp, u"smtp.example.org");
+    EXPECT_EQ(page.Port, 25);
+
+    Type(IDC_MINUTE, u"5");
+    Type(IDC_PORT, u"2525");
+    EXPECT_TRUE(page.UpdateData(true));
+    EXPECT_EQ(page.bSendEmail, 1);
+    EXPECT_EQ(page.strSmtp, u"new.smtp");
+    EXPECT_EQ(page.Port, 2525);
+}
+
+TEST_F(SettingPage, SaveShowsItsResultForASecond) {
+    FakeOwner owner;
+    ui.ClickButton(hwnd, IDC_SAVE);
+    EXPECT_EQ(owner.saves, 0) << "no owner yet: nothing happens";
+    EXPECT_EQ(Shown(IDC_NOTE), u"注: *代表IP地址,可以用\\r\\n代表回车换行,用\\t代表TAB键");
+
+    page.pOwner = &owner;
+    ui.ClickButton(hwnd, IDC_SAVE);
+    EXPECT_EQ(owner.saves, 1);
+    EXPECT_EQ(Shown(IDC_NOTE), u"保存成功.");
+    ASSERT_TRUE(ui.PumpUntil([&] { return Shown(IDC_NOTE) == kSettingNote; }, 5s));
+    EXPECT_EQ(page.strNote, kSettingNote);
+
+    owner.saveResult = false;
+    ui.ClickButton(hwnd, IDC_SAVE);
+    EXPECT_EQ(Shown(IDC_NOTE), u"保存失败,详情请查看日志.");
+    EXPECT_EQ(page.strNote, u"保存失败,详情请查看日志.");
+    ASSERT_TRUE(ui.PumpUntil([&] { return Shown(IDC_NOTE) == kSettingNote; }, 5s));
+    // The timer stopped itself: the note stays.
+    hwnd->SetDlgItemText(IDC_NOTE, u"probe");
+    ui.PumpFor(1500ms);
+    EXPECT_EQ(Shown(IDC_NOTE), u"probe");
+}
+
+TEST_F(SettingPage, EnterAndEscapeDoNothing) {
+    FakeOwner owner;
+    page.pOwner = &owner;
+    ui.PressEnter(hwnd);
+    ui.PressEscape(hwnd);
+    EXPECT_TRUE(ui.IsWindow(hwnd));
+    EXPECT_EQ(owner.saves, 0);
+    EXPECT_TRUE(owner.calls.empty());
+}
+
+TEST_F(SettingPage, TheTestsUseThePagesValuesEvenWhenOneIsRefused) {
+    FakeOwner owner;
+    ShowValidValues(page);
+    ui.ClickButton(hwnd, IDC_TEST_IP_SOURCE);
+    EXPECT_TRUE(ui.MessageBoxes().empty()) << "without an owner the values are not taken";
+    ui.ClickButton(hwnd, IDC_TEST_MAIL);
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_TRUE(owner.calls.empty());
+
+    page.pOwner = &owner;
+    Type(IDC_IP_FORMAT, u"now:[*]");
+    Type(IDC_PORT, u"587");
+    Type(IDC_EXEC_COMMAND, u"gedit");
+    Type(IDC_MINUTE, u"0");  // refused: the exchange stops before the port and the rest
+    ui.ClickButton(hwnd, IDC_TEST_IP_SOURCE);
+    ui.ClickButton(hwnd, IDC_TEST_MAIL);
+    ui.ClickButton(hwnd, IDC_TEST_COMMAND);
+    EXPECT_EQ(ui.MessageBoxes().size(), 3u);
+    ASSERT_EQ(owner.calls.size(), 3u);
+    EXPECT_EQ(owner.calls[0], u"ip http://ip.example.net/ip2city.asp now:[*]");
+    EXPECT_EQ(owner.calls[1],
+              u"mail smtp.example.org 25 me@example.org pw you@example.org subject body");
+    EXPECT_EQ(owner.calls[2], u"exec xdg-open");
+
+    Type(IDC_MINUTE, u"3");
+    ui.ClickButton(hwnd, IDC_TEST_MAIL);
+    ui.ClickButton(hwnd, IDC_TEST_COMMAND);
+    EXPECT_EQ(owner.calls[3],
+              u"mail smtp.example.org 587 me@example.org pw you@example.org subject body");
+    EXPECT_EQ(owner.calls[4], u"exec gedit");
+    EXPECT_EQ(owner.saves, 0) << "a test saves nothing";
+}
+
+}  // namespace

@@ -1,1 +1,330 @@
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/autostart.h"
+#include "settings/password.h"
+#include "settings/run_at_boot.h"
+#include "settings/settings_store.h"
+#include "settings_fixture.h"
+
+namespace {
+
+using namespace testing_support;
+
+class SettingsStore : public SettingsFixture {
+  public:
+    bool Load() { return LoadSettings(page, settings, profile); }
+    bool Save(bool running = false) { return SaveSettings(page, settings, profile, running); }
+
+    AppSettings settings;
+};
+
+bool SameSettings(const AppSettings& a, const AppSettings& b) {
+    return a.bRunAtBoot == b.bRunAtBoot && a.bAutoRun == b.bAutoRun &&
+           a.bAlwaysReport == b.bAlwaysReport && a.bPop == b.bPop &&
+           a.strIPSource == b.strIPSource && a.strFmt == b.strFmt && a.nMinute == b.nMinute &&
+           a.bSendEmail == b.bSendEmail && a.strSmtp == b.strSmtp && a.Port == b.Port &&
+           a.strUserName == b.strUserName && a.strPwd == b.strPwd &&
+           a.strRecvName == b.strRecvName && a.strContent == b.strContent &&
+           a.strSubject == b.strSubject && a.bExec == b.bExec && a.strExec == b.strExec &&
+           a.LastIP == b.LastIP;
+}
+
+TEST_F(SettingsStore, WithoutAFileEverySettingHasItsDefault) {
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(settings.strIPSource, kDefaultIPSource);
+    EXPECT_EQ(std::u16string(kDefaultIPSource).rfind(u"http://", 0), 0u);
+    EXPECT_NE(std::u16string(kDefaultIPSource).find(u"/ip2city.asp"), std::u16string::npos);
+    EXPECT_EQ(settings.nMinute, 10);
+    EXPECT_EQ(settings.Port, 25);
+    EXPECT_TRUE(settings.bPop);
+    EXPECT_FALSE(settings.bAutoRun || settings.bAlwaysReport || settings.bSendEmail ||
+                 settings.bExec || settings.bRunAtBoot);
+    EXPECT_EQ(settings.strExec, u"xdg-open");
+    EXPECT_EQ(settings.LastIP, u"0.0.0.0");
+    EXPECT_EQ(settings.strPwd, u"");
+    // The page shows them.
+    EXPECT_EQ(Shown(IDC_MINUTE), u"10");
+    EXPECT_EQ(Shown(IDC_PORT), u"25");
+    EXPECT_EQ(Shown(IDC_IP_FORMAT), u"您的IP地址是：[*]");
+    EXPECT_EQ(Shown(IDC_SUBJECT), u"@HOSTNAME:IP地址已改变 - by Zembra");
+    EXPECT_EQ(Shown(IDC_CONTENT), u"Hey, 我(@HOSTNAME)的IP地址已经从 @OLDIP 变为 @NEWIP.");
+    EXPECT_EQ(Shown(IDC_EXEC_COMMAND), u"xdg-open");
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_POP), 1);
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_RUN_AT_BOOT), 0);
+    EXPECT_FALSE(std::filesystem::exists(File())) << "loading writes nothing";
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(SettingsStore, ValuesLoadAsStoredAndOutOfRangeOnesAreRefusedOnSave) {
+    const std::string before =
+        "[SETTING]\r\nnMinute=0\r\nbAutoRun=5\r\nbPop=0\r\nbRunAtBoot=1\r\n"
+        "[EMAIL]\r\nPort=70000\r\nstrPwd=" +
+        Utf8(EncryptPassword(u"mail pw")) + "\r\n[IP]\r\nLastIP=1.2.3.4\r\n";
+    WriteBytes(File(), before);
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(settings.nMinute, 0);
+    EXPECT_EQ(settings.Port, 70000);
+    EXPECT_TRUE(settings.bAutoRun);
+    EXPECT_FALSE(settings.bPop);
+    EXPECT_FALSE(settings.bRunAtBoot) << "the autostart entry decides, not the file";
+    EXPECT_EQ(settings.strPwd, u"mail pw");
+    EXPECT_EQ(settings.LastIP, u"1.2.3.4");
+    EXPECT_EQ(Shown(IDC_MINUTE), u"0");
+    EXPECT_EQ(Shown(IDC_PORT), u"70000");
+    EXPECT_EQ(Shown(IDC_PASSWORD), u"mail pw");
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_AUTO_RUN), 1);
+
+    const AppSettings loaded = settings;
+    EXPECT_FALSE(Save());
+    EXPECT_EQ(ui.MessageBoxes(),
+              std::vector<std::u16string>{u"请输入一个介于 1 和 1000000 之间的整数."});
+    Type(IDC_MINUTE, u"10");
+    EXPECT_FALSE(Save());
+    EXPECT_EQ(ui.MessageBoxes().back(), u"请输入一个介于 1 和 65535 之间的整数.");
+    EXPECT_TRUE(LogLines().empty()) << "the page's refusals are not logged";
+    EXPECT_TRUE(SameSettings(settings, loaded));
+    EXPECT_EQ(ReadBytes(File()), before);
+}
+
+TEST_F(SettingsStore, ASaveWritesTheFileAndItReadsBackAfterARestart) {
+    ASSERT_TRUE(Load());
+    ui.ClickButton(hwnd, IDC_SEND_EMAIL);
+    ui.ClickButton(hwnd, IDC_AUTO_RUN);
+    Type(IDC_MINUTE, u"30");
+    Type(IDC_SMTP, u"smtp.example.org");
+    Type(IDC_PORT, u"2525");
+    Type(IDC_USER_NAME, u"me@example.org");
+    Type(IDC_PASSWORD, u"秘密 pw");
+    Type(IDC_RECV_NAME, u"a@example.org;b@example.org");
+    Type(IDC_CONTENT, u"第一行\r\n  @OLDIP -> @NEWIP  \r\n\"done\"");
+    Type(IDC_SUBJECT, u"");
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(LogLines(), std::vector<std::u16string>{u"配置保存成功.\r\n"});
+    const std::string expected =
+        "[SETTING]\n"
+        "bAutoRun=1\n"
+        "bAlwaysReport=0\n"
+        "bPop=1\n"
+        "strIPSource=" +
+        Utf8(kDefaultIPSource) +
+        "\n"
+        "strFmt=" +
+        Utf8(u"您的IP地址是：[*]") +
+        "\n"
+        "nMinute=30\n"
+        "bExec=0\n"
+        "strExec=xdg-open\n"
+        "[EMAIL]\n"
+        "bSendEmail=1\n"
+        "strSmtp=smtp.example.org\n"
+        "Port=2525\n"
+        "strUserName=me@example.org\n"
+        "strPwd=" +
+        Utf8(EncryptPassword(u"秘密 pw")) +
+        "\n"
+        "strRecvName=a@example.org;b@example.org\n"
+        "strContent=\"" +
+        Utf8(u"第一行") +
+        "\\r\\n  @OLDIP -> @NEWIP  \\r\\n\"done\"\"\n"
+        "strSubject=\n";
+    EXPECT_EQ(ReadBytes(File()), expected);
+    EXPECT_EQ(ReadBytes(File()).find(Utf8(u"秘密")), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(settings.nMinute, 30);
+    EXPECT_EQ(settings.strPwd, u"秘密 pw");
+    EXPECT_EQ(settings.LastIP, u"0.0.0.0");
+
+    ASSERT_TRUE(WriteLastIP(profile, u"203.0.113.9"));
+    EXPECT_EQ(ReadBytes(File()), expected + "[IP]\nLastIP=203.0.113.9\n");
+
+    // The next start.
+    AppSettings again;
+    CSettingPage next;
+    ASSERT_TRUE(next.Create(nullptr));
+    ASSERT_TRUE(LoadSettings(next, again, profile));
+    settings.LastIP = u"203.0.113.9";
+    EXPECT_TRUE(SameSettings(again, settings));
+    EXPECT_EQ(next.GetSafeHwnd()->GetDlgItemText(IDC_PORT), u"2525");
+    EXPECT_EQ(next.GetSafeHwnd()->GetDlgItemText(IDC_CONTENT), settings.strContent);
+}
+
+TEST_F(SettingsStore, RefusalsComeInTheirOrderAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsStore&)> edit;
+        const char16_t* logged;  // null: saved
+    } cases[] = {
+        {"empty source", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u""); },
+         u"配置保存失败,IP源或格式字符串不能为空.\r\n"},
+        {"empty format before the missing star",
+         [](SettingsStore& t) {
+             t.Type(IDC_IP_FORMAT, u"");
+             t.Type(IDC_IP_SOURCE, u"ftp://x/");
+         },
+         u"配置保存失败,IP源或格式字符串不能为空.\r\n"},
+        {"no http", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"https://x/"); },
+         u"配置保存失败,IP源要包含\"http://\" .\r\n"},
+        {"http in capitals", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"HTTP://X/"); },
+         nullptr},
+        {"http anywhere", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"see http://x"); },
+         nullptr},
+        {"no star", [](SettingsStore& t) { t.Type(IDC_IP_FORMAT, u"IP: []"); },
+         u"配置保存失败,格式字符串中至少应该包含一个 \"*\" 字符.\r\n"},
+        {"mail without password",
+         [](SettingsStore& t) {
+             t.ui.ClickButton(t.hwnd, IDC_SEND_EMAIL);
+             t.Type(IDC_SMTP, u"s");
+             t.Type(IDC_USER_NAME, u"u");
+             t.Type(IDC_RECV_NAME, u"r");
+         },
+         u"配置保存失败, email设置都是必填项.\r\n"},
+        {"mail without body",
+         [](SettingsStore& t) {
+             t.ui.ClickButton(t.hwnd, IDC_SEND_EMAIL);
+             t.Type(IDC_SMTP, u"s");
+             t.Type(IDC_USER_NAME, u"u");
+             t.Type(IDC_PASSWORD, u"p");
+             t.Type(IDC_RECV_NAME, u"r");
+             t.Type(IDC_CONTENT, u"");
+         },
+         u"配置保存失败, 邮件内容不能为空,可用 @OLDIP/@NEWIP 代表新旧IP地址,用 @HOSTNAME "
+         u"代表主机名.\r\n"},
+        {"mail complete, empty subject",
+         [](SettingsStore& t) {
+             t.ui.ClickButton(t.hwnd, IDC_SEND_EMAIL);
+             t.Type(IDC_SMTP, u"s");
+             t.Type(IDC_USER_NAME, u"u");
+             t.Type(IDC_PASSWORD, u"p");
+             t.Type(IDC_RECV_NAME, u"r");
+             t.Type(IDC_SUBJECT, u"");
+         },
+         nullptr},
+        {"no mail, empty mail fields and body", [](SettingsStore& t) { t.Type(IDC_CONTENT, u""); },
+         nullptr},
+    };
+    const std::string before = "[SETTING]\nnMinute=7\n";
+    for (const Case& c : cases) {
+        WriteBytes(File(), before);
+        settings = AppSettings();
+        ASSERT_TRUE(Load());
+        const AppSettings loaded = settings;
+        LogLines().clear();
+        c.edit(*this);
+        bool saved = Save();
+        EXPECT_EQ(saved, c.logged == nullptr) << c.name;
+        ASSERT_EQ(LogLines().size(), 1u) << c.name;
+        EXPECT_EQ(LogLines()[0], c.logged ? c.logged : u"配置保存成功.\r\n") << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(SameSettings(settings, loaded)) << c.name;
+            EXPECT_EQ(ReadBytes(File()), before) << c.name;
+        }
+        EXPECT_TRUE(ui.MessageBoxes().empty()) << c.name;
+    }
+}
+
+TEST_F(SettingsStore, ASaveWhileTheCycleRunsIsRefusedWithoutReadingThePage) {
+    ASSERT_TRUE(Load());
+    Type(IDC_MINUTE, u"0");
+    Type(IDC_SMTP, u"typed");
+    EXPECT_FALSE(Save(true));
+    EXPECT_EQ(LogLines(), std::vector<std::u16string>{u"配置保存失败,先停止后再保存配置.\r\n"});
+    EXPECT_TRUE(ui.MessageBoxes().empty());
+    EXPECT_EQ(page.nMinute, 10);
+    EXPECT_EQ(page.strSmtp, u"");
+    EXPECT_EQ(Shown(IDC_SMTP), u"typed") << "what the user typed stays";
+    EXPECT_FALSE(std::filesystem::exists(File()));
+}
+
+TEST_F(SettingsStore, KeysTheProgramDoesNotKnowStay) {
+    WriteBytes(File(),
+               "; mine\n[SETTING]\nmyKey=1\nnMinute=3\n\n[Other]\nx=y\n[IP]\nLastIP=1.1.1.1\n");
+    ASSERT_TRUE(Load());
+    Type(IDC_MINUTE, u"4");
+    ASSERT_TRUE(Save());
+    std::string after = ReadBytes(File());
+    EXPECT_EQ(after.rfind("; mine\n[SETTING]\nmyKey=1\nnMinute=4\nbAutoRun=0\n", 0), 0u) << after;
+    EXPECT_NE(after.find("\n\n[Other]\nx=y\n[IP]\nLastIP=1.1.1.1\n[EMAIL]\n"), std::string::npos)
+        << after;
+}
+
+TEST_F(SettingsStore, AWriteThatFailsIsReportedAndChangesNothing) {
+    WriteBytes(File(), "[SETTING]\nnMinute=7\n");
+    ::chmod(File().c_str(), 0644);
+    ASSERT_TRUE(Load());
+    const AppSettings loaded = settings;
+    Type(IDC_MINUTE, u"8");
+    ui.ClickButton(hwnd, IDC_RUN_AT_BOOT);
+    const std::u16string failure = u"配置保存失败,无法写入配置文件: " + profile.Path() + u"\r\n";
+    auto attempt = [&] {
+        LogLines().clear();
+        if (Save()) {
+            return 1;
+        }
+        if (LogLines() != std::vector<std::u16string>{failure}) {
+            return 2;
+        }
+        if (!SameSettings(settings, loaded)) {
+            return 3;
+        }
+        return std::filesystem::exists(plat::AutostartEntryPath()) ? 4 : 0;
+    };
+    // A full disk, and a folder its user may not write.
+    EXPECT_EQ(RunInChild(attempt, false, 300), 0);  // room for the entry, not the file
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(RunInChild(attempt, true), 0);
+    EXPECT_EQ(ReadBytes(File()), "[SETTING]\nnMinute=7\n");
+}
+
+TEST_F(SettingsStore, TheAutostartEntryFollowsTheCheckBox) {
+    const std::u16string ours = RunAtBootCommand();
+    ASSERT_FALSE(ours.empty());
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_RUN_AT_BOOT), 0);
+    ASSERT_TRUE(Save());  // unticked, no entry: the failed delete is not reported
+    EXPECT_EQ(LogLines().back(), u"配置保存成功.\r\n");
+
+    ui.ClickButton(hwnd, IDC_RUN_AT_BOOT);
+    ASSERT_TRUE(Save());
+    std::u16string command;
+    ASSERT_TRUE(plat::ReadAutostartCommand(command));
+    EXPECT_EQ(command, ours);
+    EXPECT_EQ(ours.substr(ours.size() - 6), u"\" hide");
+    ASSERT_TRUE(Load());
+    EXPECT_TRUE(settings.bRunAtBoot);
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_RUN_AT_BOOT), 1);
+
+    // Letter case aside it is ours; another path or another argument is not.
+    std::u16string upper = ours;
+    for (char16_t& c : upper) {
+        c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    }
+    struct Case {
+        std::u16string stored;
+        bool registered;
+    } cases[] = {{upper, true},
+                 {u"\"/elsewhere/zembra\" hide", false},
+                 {ours.substr(0, ours.size() - 4) + u"show", false},
+                 {ours.substr(0, ours.size() - 5), false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::WriteAutostartCommand(c.stored));
+        EXPECT_EQ(IsRunAtBootRegistered(), c.registered) << Utf8(c.stored);
+    }
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_RUN_AT_BOOT), 0);
+    ASSERT_TRUE(Save());  // unticked: the other copy's entry goes
+    EXPECT_FALSE(plat::ReadAutostartCommand(command));
+
+    ASSERT_TRUE(plat::WriteAutostartCommand(u"\"/elsewhere/zembra\" hide"));
+    ui.ClickButton(hwnd, IDC_RUN_AT_BOOT);
+    ASSERT_TRUE(Save());  // ticked: replaced by this copy's command line
+    ASSERT_TRUE(plat::ReadAutostartCommand(command));
+    EXPECT_EQ(command, ours);
+}
+
+}  // namespace

@@ -24,8 +24,8 @@ inline std::string Utf8(std::u16string_view s) {
     if (s.empty()) {
         return {};
     }
-    int n = plat::WideCharToMultiByte(plat::CP_UTF8, s.data(), static_cast<int>(s.size()),
-                                      nullptr, 0);
+    int n =
+        plat::WideCharToMultiByte(plat::CP_UTF8, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::string out(static_cast<size_t>(n), '\0');
     plat::WideCharToMultiByte(plat::CP_UTF8, s.data(), static_cast<int>(s.size()), out.data(), n);
     return out;
@@ -35,16 +35,16 @@ inline std::u16string Wide(std::string_view s) {
     if (s.empty()) {
         return {};
     }
-    int n = plat::MultiByteToWideChar(plat::CP_UTF8, s.data(), static_cast<int>(s.size()),
-                                      nullptr, 0);
+    int n =
+        plat::MultiByteToWideChar(plat::CP_UTF8, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::u16string out(static_cast<size_t>(n), u'\0');
     plat::MultiByteToWideChar(plat::CP_UTF8, s.data(), static_cast<int>(s.size()), out.data(), n);
     return out;
 }
 
 inline std::string Ansi(std::u16string_view s) {
-    int n = plat::WideCharToMultiByte(plat::CP_ACP, s.data(), static_cast<int>(s.size()),
-                                      nullptr, 0);
+    int n =
+        plat::WideCharToMultiByte(plat::CP_ACP, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::string out(static_cast<size_t>(n), '\0');
     plat::WideCharToMultiByte(plat::CP_ACP, s.data(), static_cast<int>(s.size()), out.data(), n);
     return out;
@@ -52,7 +52,7 @@ inline std::string Ansi(std::u16string_view s) {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zembra-XXXXXX").string();
         if (::mkdtemp(pattern.data())) {
@@ -68,7 +68,7 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     std::u16string wfile(const std::string& name) const { return Wide(file(name)); }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -32,7 +32,7 @@ namespace plat {
 
 // The lines of a profile file as read, with the edits made to them.
 class Profile {
-public:
+  public:
     // Parses the bytes of a file; never fails (what is not a section or key is kept as is).
     static Profile Parse(std::string_view bytes);
     // The bytes of the file: untouched lines exactly as read, edited lines in UTF-8.
@@ -46,11 +46,10 @@ public:
 
     // False, and nothing changed, for a name that cannot be stored: empty, or holding a
     // line break, a key with "=", a section with "]".
-    bool SetString(std::u16string_view section, std::u16string_view key,
-                   std::u16string_view value);
+    bool SetString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
     bool SetInt(std::u16string_view section, std::u16string_view key, int value);
 
-private:
+  private:
     struct Line {
         enum class Kind { Blank, Other, Section, Key };  // Blank: also a comment
         Kind kind = Kind::Other;
@@ -73,7 +72,7 @@ private:
     std::string NewLineEnd() const;
     void EndLastLine();
 
-    std::string bom_;  // a UTF-8 byte-order mark the file began with, kept
+    std::string bom_;    // a UTF-8 byte-order mark the file began with, kept
     bool ansi_ = false;  // some line was in the ANSI code page: write all lines anew
     std::vector<Line> lines_;
 };
@@ -85,15 +84,14 @@ bool WriteProfile(const std::u16string& path, const Profile& profile);
 
 // The profile functions on one file: each call reads (and writes) the file anew.
 class ProfileFile {
-public:
+  public:
     ProfileFile() = default;
     explicit ProfileFile(std::u16string path) : path_(std::move(path)) {}
 
     const std::u16string& Path() const { return path_; }
     void SetPath(std::u16string path) { path_ = std::move(path); }
 
-    int GetProfileInt(std::u16string_view section, std::u16string_view key,
-                      int defaultValue) const;
+    int GetProfileInt(std::u16string_view section, std::u16string_view key, int defaultValue) const;
     std::u16string GetProfileString(std::u16string_view section, std::u16string_view key,
                                     std::u16string_view defaultValue) const;
     bool WriteProfileInt(std::u16string_view section, std::u16string_view key, int value) const;
@@ -114,7 +112,7 @@ public:
         return WriteProfile(path_, profile);
     }
 
-private:
+  private:
     std::u16string path_;
 };
 

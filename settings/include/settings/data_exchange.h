@@ -8,7 +8,7 @@
 #include "platform/window.h"
 
 class CDataExchange {
-public:
+  public:
     CDataExchange(plat::HWND hwnd, bool bSaveAndValidate)
         : m_hWnd(hwnd), m_bSaveAndValidate(bSaveAndValidate) {}
 

@@ -4,7 +4,7 @@
 #pragma once
 
 class DES {
-public:
+  public:
     enum class Direction { Encipher, Decipher };
 
     // The expansion table of FIPS 46-3: which bit of R feeds each of the 48 positions.
@@ -30,7 +30,7 @@ public:
     int Decrypt(const unsigned char* input, int n, unsigned char* output, int capacity);
     void EncryptBlock(const unsigned char* input, unsigned char* output, Direction direction);
 
-private:
+  private:
     const unsigned char* expansion_;
     unsigned char block_[64] = {};
     unsigned char key_[64] = {};

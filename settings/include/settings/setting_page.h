@@ -37,7 +37,7 @@ enum SettingPageControl : int {
 // What the page needs of the window that owns it (the main window): the save and the
 // three tests, each with the page's values as they stand.
 class ISettingPageOwner {
-public:
+  public:
     virtual bool SaveSettings() = 0;
     virtual void TestIpSource(const std::u16string& strIPSource, const std::u16string& strFmt) = 0;
     virtual void TestMail(const std::u16string& strSmtp, int Port,
@@ -46,7 +46,7 @@ public:
                           const std::u16string& strContent) = 0;
     virtual void TestCommand(const std::u16string& strExec) = 0;
 
-protected:
+  protected:
     ~ISettingPageOwner() = default;
 };
 
@@ -61,7 +61,7 @@ inline constexpr unsigned kNoteTimerId = 100;
 inline constexpr unsigned kNoteTimerMs = 1000;
 
 class CSettingPage : public plat::MessageHandler {
-public:
+  public:
     static constexpr int IDD = 129;
 
     CSettingPage() = default;
@@ -98,7 +98,7 @@ public:
     std::u16string strContent;
     std::u16string strSubject;
 
-protected:
+  protected:
     virtual void DoDataExchange(CDataExchange& dx);
     // Enter and Esc inside the page neither close nor hide it.
     virtual void OnOK() {}
