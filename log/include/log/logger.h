@@ -15,7 +15,7 @@ namespace TavoLogger {
 
 // The text of the line being built: wide strings and decimal integers.
 class LogStream {
-public:
+  public:
     LogStream& operator<<(std::u16string_view text);
     LogStream& operator<<(const char16_t* text);
     LogStream& operator<<(const std::u16string& text) { return *this << std::u16string_view(text); }
@@ -24,7 +24,9 @@ public:
     LogStream& operator<<(unsigned long long value);
     LogStream& operator<<(int value) { return *this << static_cast<long long>(value); }
     LogStream& operator<<(long value) { return *this << static_cast<long long>(value); }
-    LogStream& operator<<(unsigned value) { return *this << static_cast<unsigned long long>(value); }
+    LogStream& operator<<(unsigned value) {
+        return *this << static_cast<unsigned long long>(value);
+    }
     LogStream& operator<<(unsigned long value) {
         return *this << static_cast<unsigned long long>(value);
     }
@@ -32,12 +34,12 @@ public:
     const std::u16string& str() const { return text_; }
     void clear() { text_.clear(); }
 
-private:
+  private:
     std::u16string text_;
 };
 
 class Appender {
-public:
+  public:
     virtual ~Appender() = default;
     // One finished line, valid for the call. The result is ignored.
     virtual int write(const std::u16string& line) = 0;
@@ -47,7 +49,7 @@ public:
 };
 
 class Logger {
-public:
+  public:
     Logger() = default;
     virtual ~Logger();
     Logger(const Logger&) = delete;
@@ -72,7 +74,7 @@ public:
 
     int maxLevel() const { return maxLevel_; }
 
-private:
+  private:
     void writeLine(const std::u16string& text);
 
     std::u16string timeFormat_;
@@ -93,15 +95,16 @@ private:
 // worker never waits for the UI thread while it holds the line lock. Lines reach the
 // window in commit order either way.
 class HwndAppender : public TavoLogger::Appender {
-public:
+  public:
     HwndAppender(plat::HWND hwnd, unsigned message);
     ~HwndAppender() override;
     int write(const std::u16string& line) override;
     bool isReady() const override { return hwnd_ != nullptr; }
     void close() override;
 
-private:
     struct Pending;
+
+  private:
     plat::HWND hwnd_;
     unsigned message_;
     std::shared_ptr<Pending> pending_;

@@ -13,14 +13,12 @@ inline constexpr unsigned CP_UTF8 = 65001;
 // written or needed, 0 on failure (unknown code page, too small a buffer, empty input).
 // Characters the code page lacks become '?'; an unpaired surrogate becomes '?' in the ANSI
 // code page and U+FFFD in UTF-8.
-int WideCharToMultiByte(unsigned codePage, const char16_t* src, int srcLen, char* dst,
-                        int dstCap);
+int WideCharToMultiByte(unsigned codePage, const char16_t* src, int srcLen, char* dst, int dstCap);
 
 // Converts srcLen bytes (-1: up to and including the terminating NUL) into UTF-16.
 // With dstCap 0 only the needed size is returned. Returns the number of units written
 // or needed, 0 on failure. Each invalid UTF-8 sequence (its maximal part) becomes one
 // U+FFFD; a byte sequence the ANSI code page cannot map becomes '?'.
-int MultiByteToWideChar(unsigned codePage, const char* src, int srcLen, char16_t* dst,
-                        int dstCap);
+int MultiByteToWideChar(unsigned codePage, const char* src, int srcLen, char16_t* dst, int dstCap);
 
 }  // namespace plat

@@ -28,7 +28,11 @@ inline constexpr unsigned BN_CLICKED = 0;
 inline constexpr WPARAM MakeWParam(unsigned low, unsigned high) {
     return static_cast<WPARAM>((low & 0xFFFFu) | ((high & 0xFFFFu) << 16));
 }
-inline constexpr unsigned LoWord(WPARAM w) { return static_cast<unsigned>(w & 0xFFFFu); }
-inline constexpr unsigned HiWord(WPARAM w) { return static_cast<unsigned>((w >> 16) & 0xFFFFu); }
+inline constexpr unsigned LoWord(WPARAM w) {
+    return static_cast<unsigned>(w & 0xFFFFu);
+}
+inline constexpr unsigned HiWord(WPARAM w) {
+    return static_cast<unsigned>((w >> 16) & 0xFFFFu);
+}
 
 }  // namespace plat

@@ -113,15 +113,15 @@ struct NotifyIconData {
 // The owner of a window: every message delivered to the window goes to its WindowProc,
 // on the UI thread. WM_INITDIALOG arrives inside Ui::CreateDialog, before it returns.
 class MessageHandler {
-public:
+  public:
     virtual LRESULT WindowProc(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
 
-protected:
+  protected:
     ~MessageHandler() = default;
 };
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
 
     // WM_TIMER with wParam id every ms milliseconds until KillTimer; setting an id again
@@ -166,7 +166,7 @@ public:
 };
 
 class Ui {
-public:
+  public:
     virtual ~Ui() = default;
 
     // Builds the window of a template; parent null for a top-level window. WM_INITDIALOG

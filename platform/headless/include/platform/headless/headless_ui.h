@@ -22,7 +22,7 @@ namespace plat {
 class HeadlessWindow;
 
 class HeadlessUi : public Ui {
-public:
+  public:
     HeadlessUi();
     ~HeadlessUi() override;
 
@@ -47,12 +47,12 @@ public:
     // Handles what arrives for the given time.
     void PumpFor(std::chrono::milliseconds duration);
     // Plays the user.
-    void ClickButton(HWND hwnd, int id);                 // WM_COMMAND BN_CLICKED
+    void ClickButton(HWND hwnd, int id);                         // WM_COMMAND BN_CLICKED
     void TypeText(HWND hwnd, int id, std::u16string_view text);  // respects the text limit
-    void FocusListItem(HWND hwnd, int id, int item);     // WM_NOTIFY LVN_ITEMCHANGING
-    void PressEnter(HWND hwnd);                          // command of the default button
-    void PressEscape(HWND hwnd);                         // command IDCANCEL
-    void CloseBox(HWND hwnd);                            // WM_CLOSE
+    void FocusListItem(HWND hwnd, int id, int item);             // WM_NOTIFY LVN_ITEMCHANGING
+    void PressEnter(HWND hwnd);                                  // command of the default button
+    void PressEscape(HWND hwnd);                                 // command IDCANCEL
+    void CloseBox(HWND hwnd);                                    // WM_CLOSE
     // Every message box shown so far, oldest first.
     std::vector<std::u16string> MessageBoxes() const;
     // The tray icon as the shell would show it; present false when none was added.
@@ -66,7 +66,7 @@ public:
     // The live top-level and child windows, for tests.
     std::vector<HWND> Windows() const;
 
-private:
+  private:
     friend class HeadlessWindow;
     struct Item;
     struct Timer;
@@ -82,7 +82,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::unique_ptr<Item>> queue_;
     std::map<std::pair<HeadlessWindow*, unsigned>, Timer> timers_;
-    std::set<HeadlessWindow*> live_;
+    std::set<const Window*> live_;  // compared as addresses: a freed window is never read
     bool quit_ = false;
     int exitCode_ = 0;
     std::vector<std::u16string> messageBoxes_;

@@ -1,0 +1,239 @@
+#include "platform/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+// The ANSI code page of the system the program was designed on; GB2312 is its subset.
+constexpr const char* kAnsiCharset = "CP936";
+constexpr char32_t kReplacement = 0xFFFD;
+
+int Length(const char16_t* s) {
+    int n = 0;
+    while (s[n]) {
+        ++n;
+    }
+    return n + 1;  // with the NUL, as the converter counts it
+}
+
+// UTF-16 to code points; an unpaired surrogate is reported as a value above 0x10FFFF.
+std::u32string CodePoints(const char16_t* src, int len) {
+    constexpr char32_t kUnpaired = 0x110000;
+    std::u32string out;
+    out.reserve(static_cast<size_t>(len));
+    for (int i = 0; i < len; ++i) {
+        char32_t c = src[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < len && src[i + 1] >= 0xDC00 &&
+            src[i + 1] <= 0xDFFF) {
+            out.push_back(0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out.push_back(kUnpaired);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF) {
+        c = kReplacement;
+    }
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(c));
+    }
+}
+
+bool ToAnsi(const std::u32string& points, std::string& out) {
+    iconv_t cd = iconv_open(kAnsiCharset, "UTF-32LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return false;
+    }
+    for (char32_t c : points) {
+        if (c > 0x10FFFF) {
+            out.push_back('?');
+            continue;
+        }
+        char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                      static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 24) & 0xFF)};
+        char buf[16];
+        char* inp = in;
+        size_t inLeft = sizeof in;
+        char* outp = buf;
+        size_t outLeft = sizeof buf;
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) {
+            out.push_back('?');  // the platform's default character
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        } else {
+            out.append(buf, static_cast<size_t>(outp - buf));
+        }
+    }
+    iconv_close(cd);
+    return true;
+}
+
+bool FromAnsi(const char* src, int len, std::u16string& out) {
+    iconv_t cd = iconv_open("UTF-16LE", kAnsiCharset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return false;
+    }
+    char* inp = const_cast<char*>(src);
+    size_t inLeft = static_cast<size_t>(len);
+    char buf[4096];
+    while (inLeft > 0) {
+        char* outp = buf;
+        size_t outLeft = sizeof buf;
+        size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+        size_t produced = static_cast<size_t>(outp - buf);
+        for (size_t i = 0; i + 1 < produced; i += 2) {
+            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buf[i]) |
+                                                (static_cast<unsigned char>(buf[i + 1]) << 8)));
+        }
+        if (rc == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) {
+                continue;
+            }
+            // A byte sequence the code page does not map, or one cut off at the end.
+            out.push_back(u'?');
+            ++inp;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return true;
+}
+
+// UTF-8 to UTF-16; each maximal part of an ill-formed sequence becomes one U+FFFD.
+void FromUtf8(const unsigned char* s, int len, std::u16string& out) {
+    int i = 0;
+    while (i < len) {
+        unsigned char b = s[i];
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        int need;
+        char32_t c;
+        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            c = b & 0x0F;
+            if (b == 0xE0)
+                lo = 0xA0;
+            if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            c = b & 0x07;
+            if (b == 0xF0)
+                lo = 0x90;
+            if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            out.push_back(static_cast<char16_t>(kReplacement));
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        bool ok = true;
+        for (int k = 0; k < need; ++k, ++j) {
+            unsigned char lower = k == 0 ? lo : 0x80, upper = k == 0 ? hi : 0xBF;
+            if (j >= len || s[j] < lower || s[j] > upper) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (s[j] & 0x3F);
+        }
+        if (ok) {
+            AppendUtf16(out, c);
+        } else {
+            out.push_back(static_cast<char16_t>(kReplacement));
+        }
+        i = j;
+    }
+}
+
+template <typename T>
+int Deliver(const std::basic_string<T>& result, T* dst, int dstCap) {
+    if (result.empty() || result.size() > 0x7FFFFFFF) {
+        return 0;
+    }
+    int size = static_cast<int>(result.size());
+    if (dstCap == 0) {
+        return size;
+    }
+    if (!dst || dstCap < size) {
+        return 0;
+    }
+    std::memcpy(dst, result.data(), result.size() * sizeof(T));
+    return size;
+}
+
+}  // namespace
+
+int WideCharToMultiByte(unsigned codePage, const char16_t* src, int srcLen, char* dst, int dstCap) {
+    if (!src || dstCap < 0 || srcLen == 0 || srcLen < -1) {
+        return 0;
+    }
+    int len = srcLen == -1 ? Length(src) : srcLen;
+    std::u32string points = CodePoints(src, len);
+    std::string result;
+    if (codePage == CP_UTF8) {
+        for (char32_t c : points) {
+            AppendUtf8(result, c);
+        }
+    } else if (codePage != CP_ACP || !ToAnsi(points, result)) {
+        return 0;
+    }
+    return Deliver(result, dst, dstCap);
+}
+
+int MultiByteToWideChar(unsigned codePage, const char* src, int srcLen, char16_t* dst, int dstCap) {
+    if (!src || dstCap < 0 || srcLen == 0 || srcLen < -1) {
+        return 0;
+    }
+    int len = srcLen == -1 ? static_cast<int>(std::strlen(src)) + 1 : srcLen;
+    std::u16string result;
+    if (codePage == CP_UTF8) {
+        FromUtf8(reinterpret_cast<const unsigned char*>(src), len, result);
+    } else if (codePage != CP_ACP || !FromAnsi(src, len, result)) {
+        return 0;
+    }
+    return Deliver(result, dst, dstCap);
+}
+
+}  // namespace plat

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log/logger.h"
+#include "platform/headless/headless_ui.h"
+
+namespace {
+
+using TavoLogger::Logger;
+
+class Collect : public TavoLogger::Appender {
+  public:
+    explicit Collect(std::vector<std::u16string>* lines, bool* closed = nullptr)
+        : lines_(lines), closed_(closed) {}
+    int write(const std::u16string& line) override {
+        lines_->push_back(line);
+        return 0;
+    }
+    bool isReady() const override { return true; }
+    void close() override {
+        if (closed_)
+            *closed_ = true;
+    }
+
+  private:
+    std::vector<std::u16string>* lines_;
+    bool* closed_;
+};
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+// The text after the stamp "MM/DD/YYYY-HH:MM:SS - ", checking the stamp on the way.
+std::u16string Text(const std::u16string& line) {
+    static const std::regex stamp(R"(^\d\d/\d\d/\d{4}-\d\d:\d\d:\d\d - )");
+    std::string narrow = Narrow(line);
+    EXPECT_TRUE(std::regex_search(narrow, stamp)) << narrow;
+    return line.size() >= 22 ? line.substr(22) : std::u16string();
+}
+
+TEST(Logger, DiscardsLinesBeforeInitAndAfterShutdown) {
+    Logger log;
+    std::vector<std::u16string> lines;
+    bool closed = false;
+    log.addAppender(std::make_unique<Collect>(&lines, &closed));
+    log.begin(3) << u"too early\r\n";
+    log.end();
+    EXPECT_TRUE(lines.empty());
+    ASSERT_TRUE(log.init(u"%m/%d/%Y-%H:%M:%S"));
+    EXPECT_FALSE(log.init(u"%Y")) << "a second init changes nothing";
+    log.begin(3) << u"now\r\n";
+    log.end();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Text(lines[0]), u"now\r\n");
+    EXPECT_TRUE(log.shutdown());
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(log.shutdown());
+    log.begin(3) << u"too late\r\n";
+    log.end();
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST(Logger, LevelsStampsAndStreamReset) {
+    Logger log;
+    std::vector<std::u16string> lines;
+    log.init(u"%m/%d/%Y-%H:%M:%S");
+    log.begin(3) << u"no appender yet\r\n";
+    log.end();
+    log.addAppender(std::make_unique<Collect>(&lines));
+    log.begin(7) << u"level 7 is dropped";
+    log.end();
+    log.begin(6) << u"level " << 6 << u", " << -42 << u" " << 4294967295u;
+    log.end();
+    log.begin(3);
+    log.end();
+    log.begin(5) << u"one\r\ntwo\r\nthree\r\n";
+    log.end();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(Text(lines[0]), u"level 6, -42 4294967295") << "the dropped line left nothing behind";
+    EXPECT_EQ(Text(lines[1]), u"") << "an empty commit is a stamp and \" - \"";
+    EXPECT_EQ(Text(lines[2]), u"one\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), u'/'), 2) << "one stamp only";
+    log.lock();
+    log.begin(3) << u"own lock";
+    log.commit();
+    log.unlock();
+    log.unlock();
+    EXPECT_EQ(Text(lines.back()), u"own lock");
+}
+
+// The window that shows the log: records every WM_LOG_APPEND in order.
+class LogWindow : public plat::MessageHandler {
+  public:
+    plat::LRESULT WindowProc(plat::HWND, unsigned msg, plat::WPARAM, plat::LPARAM l) override {
+        if (msg == WM_LOG_APPEND) {
+            lines.emplace_back(reinterpret_cast<const char16_t*>(l));
+            // The UI thread logs from inside its own handling too, as the program does.
+        }
+        return 0;
+    }
+    std::vector<std::u16string> lines;
+};
+
+constexpr plat::DialogTemplate kTemplate{1, u"log", 100,   100,   u"MS Shell Dlg",
+                                         8, false,  false, false, {}};
+
+// Several workers and the UI thread log at once. Each line carries the number it got
+// inside the line lock, so the window must see the numbers in rising order, every line
+// whole and stamped once; and nobody may wait for ever.
+TEST(LoggerThreads, WorkersAndTheUiThreadLogAtOnceWithoutDeadlock) {
+    plat::HeadlessUi ui;
+    plat::SetUi(&ui);
+    Logger log;
+    log.init(u"%m/%d/%Y-%H:%M:%S");
+    LogWindow window;
+    plat::HWND hwnd = ui.CreateDialogWindow(kTemplate, &window, nullptr);
+    log.addWindowAppender(hwnd);
+
+    constexpr int kWorkers = 6, kLines = 200;
+    int sequence = 0;  // only touched inside the line lock
+    std::atomic<int> finished{0};
+    auto logOne = [&](const std::u16string& who) {
+        auto& s = log.begin(3);
+        s << sequence++ << u" " << who << u" part one, ";
+        s << u"part two\r\n";
+        log.end();
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < kLines; ++i)
+                logOne(u"worker" + std::u16string(1, char16_t(u'0' + w)));
+            ++finished;
+        });
+    }
+    int uiLines = 0;
+    ASSERT_TRUE(ui.PumpUntil(
+        [&] {
+            if (uiLines < kLines) {
+                logOne(u"ui");
+                ++uiLines;
+            }
+            return finished == kWorkers && uiLines == kLines &&
+                   window.lines.size() == size_t(kWorkers + 1) * kLines;
+        },
+        std::chrono::seconds(60)));
+    for (auto& t : workers)
+        t.join();
+
+    int expected = 0;
+    for (const std::u16string& line : window.lines) {
+        std::u16string text = Text(line);
+        size_t space = text.find(u' ');
+        ASSERT_NE(space, std::u16string::npos);
+        EXPECT_EQ(std::stoi(Narrow(text.substr(0, space))), expected++) << "commit order";
+        EXPECT_TRUE(text.ends_with(u" part one, part two\r\n")) << Narrow(text);
+    }
+    log.shutdown();
+    hwnd->DestroyWindow();
+    plat::SetUi(nullptr);
+}
+
+TEST(LoggerThreads, LinesLoggedAfterShutdownReachNobody) {
+    plat::HeadlessUi ui;
+    plat::SetUi(&ui);
+    Logger log;
+    log.init(u"%m/%d/%Y-%H:%M:%S");
+    LogWindow window;
+    plat::HWND hwnd = ui.CreateDialogWindow(kTemplate, &window, nullptr);
+    log.addWindowAppender(hwnd);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&] {
+            while (!stop) {
+                log.begin(3) << u"late worker\r\n";
+                log.end();
+            }
+        });
+    }
+    ui.PumpFor(std::chrono::milliseconds(50));
+    log.shutdown();
+    size_t seen = window.lines.size();
+    ui.PumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(window.lines.size(), seen) << "nothing after shutdown";
+    stop = true;
+    for (auto& t : workers)
+        t.join();
+    EXPECT_GT(seen, 0u);
+    hwnd->DestroyWindow();
+    plat::SetUi(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/module.h"
+#include "platform/socket.h"
+
+namespace {
+
+using namespace plat;
+
+// A listening socket on a free loopback port.
+struct Listener {
+    Listener() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Listener() { ::close(fd); }
+    int fd;
+    std::uint16_t port;
+};
+
+TEST(Socket, ResolvesDottedAndNamedHosts) {
+    std::uint32_t a = 0;
+    ASSERT_TRUE(ResolveIPv4("127.0.0.1", &a));
+    EXPECT_EQ(a, htonl(INADDR_LOOPBACK));
+    EXPECT_TRUE(ResolveIPv4("localhost", &a));
+    EXPECT_FALSE(ResolveIPv4("no-such-host.invalid", &a));
+    EXPECT_FALSE(ResolveIPv4("", &a));
+}
+
+TEST(Socket, ConnectsSendsReceivesAndTimesOut) {
+    Listener l;
+    SOCKET s = CreateTcpSocket();
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_EQ(Connect(s, htonl(INADDR_LOOPBACK), l.port), 0);
+    int peer = ::accept(l.fd, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    EXPECT_EQ(Send(s, "ping", 4), 4);
+    char buf[8] = {};
+    EXPECT_EQ(::recv(peer, buf, sizeof buf, 0), 4);
+    ASSERT_EQ(SetRecvTimeout(s, 100), 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Recv(s, buf, sizeof buf), SOCKET_ERROR) << "the time-out is a receive error";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    ::send(peer, "pong", 4, 0);
+    EXPECT_EQ(Recv(s, buf, sizeof buf), 4);
+    ::close(peer);
+    EXPECT_EQ(Recv(s, buf, sizeof buf), 0) << "the peer closed";
+    // Sending to a closed peer fails without a SIGPIPE ending the test.
+    int rc = 0;
+    for (int i = 0; i < 100 && rc != SOCKET_ERROR; ++i)
+        rc = Send(s, "x", 1);
+    EXPECT_EQ(rc, SOCKET_ERROR);
+    EXPECT_EQ(CloseSocket(s), 0);
+}
+
+TEST(Socket, RefusedConnectionAndHostName) {
+    std::uint16_t port;
+    {
+        Listener l;
+        port = l.port;
+    }
+    SOCKET s = CreateTcpSocket();
+    EXPECT_EQ(Connect(s, htonl(INADDR_LOOPBACK), port), SOCKET_ERROR);
+    CloseSocket(s);
+    char name[256];
+    ASSERT_EQ(GetHostName(name, sizeof name), 0);
+    EXPECT_GT(std::strlen(name), 0u);
+    EXPECT_EQ(GetHostName(name, 0), SOCKET_ERROR);
+}
+
+TEST(Module, PathOfTheRunningTest) {
+    std::u16string path = GetModuleFileName();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), u'/');
+    EXPECT_TRUE(path.ends_with(u"platform_test"));
+}
+
+}  // namespace

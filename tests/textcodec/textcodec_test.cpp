@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/codepage.h"
+#include "textcodec/textcodec.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> b) {
+    std::string s;
+    for (int c : b)
+        s.push_back(static_cast<char>(c));
+    return s;
+}
+
+TEST(TextConversion, NullAndEmptyGiveEmpty) {
+    EXPECT_EQ(WideToAnsi(nullptr), "");
+    EXPECT_EQ(WideToAnsi(u""), "");
+    EXPECT_EQ(AnsiToWide(nullptr), u"");
+    EXPECT_EQ(AnsiToWide(""), u"");
+    EXPECT_EQ(Utf8ToWide(nullptr), u"");
+    EXPECT_EQ(Utf8ToWide(""), u"");
+    EXPECT_EQ(NarrowToWide(nullptr, plat::CP_UTF8), u"");
+    EXPECT_EQ(NarrowToWide("abc", 12345), u"") << "an unknown code page converts nothing";
+}
+
+struct AnsiCase {
+    const char16_t* wide;
+    std::string ansi;
+};
+
+TEST(TextConversion, ChineseTextsThroughTheAnsiCodePageAndBack) {
+    const AnsiCase cases[] = {
+        {u"abc 123", "abc 123"},
+        {u"\u4e2d", Bytes({0xD6, 0xD0})},  // 中
+        {u"运行", Bytes({0xD4, 0xCB, 0xD0, 0xD0})},
+        {u"配置保存成功.\r\n", Bytes({0xC5, 0xE4, 0xD6, 0xC3, 0xB1, 0xA3, 0xB4, 0xE6, 0xB3, 0xC9,
+                                      0xB9, 0xA6, '.', '\r', '\n'})},
+        {u"IP变化: *", Bytes({'I', 'P', 0xB1, 0xE4, 0xBB, 0xAF, ':', ' ', '*'})},
+    };
+    for (const AnsiCase& c : cases) {
+        EXPECT_EQ(WideToAnsi(c.wide), c.ansi);
+        EXPECT_EQ(AnsiToWide(c.ansi.c_str()), c.wide);
+    }
+    const char16_t* longer = u"注: *代表IP地址,可以用\\r\\n代表回车换行,用\\t代表TAB键.";
+    EXPECT_EQ(AnsiToWide(WideToAnsi(longer).c_str()), longer);
+}
+
+TEST(TextConversion, CharactersTheCodePageLacksBecomeQuestionMarks) {
+    EXPECT_EQ(WideToAnsi(u"a\u0e01b"), "a?b");    // Thai
+    EXPECT_EQ(WideToAnsi(u"\U0001F600x"), "?x");  // one character, two units
+    EXPECT_EQ(WideToAnsi(u"x\xD800y"), "x?y");    // a lone surrogate
+    EXPECT_EQ(AnsiToWide(Bytes({'a', 0xFF, 'b'}).c_str()), u"a?b");
+    EXPECT_EQ(AnsiToWide(Bytes({'a', 0x81}).c_str()), u"a?") << "a lead byte cut off at the end";
+}
+
+TEST(TextConversion, Utf8BothWaysWithReplacementCharacters) {
+    EXPECT_EQ(Utf8ToWide("\xE4\xB8\xAD\xE6\x96\x87"), u"中文");
+    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), u"\U0001F600");
+    struct Case {
+        const char* utf8;
+        const char16_t* wide;
+    } const invalid[] = {
+        {"a\x80"
+         "b",
+         u"a\uFFFDb"},
+        {"\xC3"
+         "A",
+         u"\uFFFDA"},
+        {"\xE4\xB8", u"\uFFFD"},  // a cut sequence counts once
+        {"\xE4\xB8"
+         "x",
+         u"\uFFFDx"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong: neither byte can start it
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+        {"\xFE\xFF", u"\uFFFD\uFFFD"},
+    };
+    for (const Case& c : invalid) {
+        EXPECT_EQ(Utf8ToWide(c.utf8), c.wide) << c.utf8;
+    }
+    char out[16] = {};
+    const char16_t lone[] = {u'a', 0xDC00, 0};
+    int n = plat::WideCharToMultiByte(plat::CP_UTF8, lone, -1, out, sizeof out);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), std::string("a\xEF\xBF\xBD", 4) + '\0');
+}
+
+TEST(TextConversion, SizeQueryAndShortBuffers) {
+    EXPECT_EQ(plat::WideCharToMultiByte(plat::CP_ACP, u"中a", -1, nullptr, 0), 4);
+    char small[2];
+    EXPECT_EQ(plat::WideCharToMultiByte(plat::CP_ACP, u"中a", -1, small, 2), 0);
+    EXPECT_EQ(plat::MultiByteToWideChar(plat::CP_UTF8, "\xE4\xB8\xAD", -1, nullptr, 0), 2);
+}
+
+TEST(CheckUtf8, ReturnCodes) {
+    struct Case {
+        std::string bytes;
+        int code;
+    } const cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"\xE4\xB8\xAD\xE6\x96\x87", 0},
+        {"\xEF\xBB\xBF\xFF\xFF", 0},  // the mark alone decides
+        {"\xF8\x88\x80\x80\x80", 0},  // five-byte forms count as well-formed
+        {"\xFC\x84\x80\x80\x80\x80", 0},
+        {"\x80", -1},
+        {"a\xFE", -1},
+        {"\xFF", -1},
+        {"\xC3"
+         "A",
+         -2},
+        {"\xE4\xB8"
+         "A",
+         -2},
+        {"\xE4", 3},
+        {"\xE4\xB8", 2},
+        {"\xC3", 2},
+        {"\xF0\x9F", 3},
+        {"\xFC", 6},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckUtf8(c.bytes.c_str()), c.code) << testing::PrintToString(c.bytes);
+    }
+    EXPECT_EQ(CheckUtf8(nullptr), 0);
+}
+
+TEST(FitText, CutsWithDotsAtTheCapacity) {
+    char16_t buffer[256];
+    std::u16string fits(255, u'x');
+    EXPECT_EQ(std::u16string(FitText(buffer, fits.c_str(), 256)), fits);
+    std::u16string over(256, u'y');
+    std::u16string cut = FitText(buffer, over.c_str(), 256);
+    EXPECT_EQ(cut.size(), 255u);
+    EXPECT_EQ(cut, std::u16string(252, u'y') + u"...");
+    char16_t tip[8];
+    EXPECT_EQ(std::u16string(FitText(tip, u"1.2.3.4", 8)), u"1.2.3.4");
+    EXPECT_EQ(std::u16string(FitText(tip, u"10.20.30.40", 8)), u"10.2...");
+    EXPECT_EQ(std::u16string(FitText(tip, u"", 8)), u"");
+}
+
+}  // namespace
