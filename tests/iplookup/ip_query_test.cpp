@@ -1,6 +1,8 @@
 #include "iplookup/ip_query.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -330,6 +332,30 @@ TEST(IpQueryFailureTest, UnreachableSourcesFailWithTheConnectMessage) {
         EXPECT_FALSE(result.hasAddress);
         EXPECT_TRUE(result.descriptorsBack);
     }
+}
+
+// With no descriptor left for the process, the socket cannot be created.
+TEST(IpQueryFailureTest, NoSocketFailsBeforeConnecting) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan's type checks of the logger's calls need a descriptor of their own.
+    GTEST_SKIP() << "runs in the debug and thread sanitizer builds";
+#endif
+    QueryHarness harness;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const QueryResult result = harness.Run(u"http://127.0.0.1:1/ip", kIpFormat);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(LogCapture::Get().Lines(),
+              (std::vector<std::u16string>{u"创建套接字失败,无法获取IP地址.\r\n"}));
+    EXPECT_EQ(result.messages, 1);
+    EXPECT_EQ(result.wParam, 1u);
+    EXPECT_FALSE(result.hasAddress);
 }
 
 TEST(IpQueryMessageTest, TheJobNamesTheMessageThatCarriesTheResult) {
