@@ -14,6 +14,8 @@
 
 namespace {
 
+extern "C" int SmtpHeaderCheckFromC(void);
+
 std::string Helo() {
     return "HELO " + LocalHostName() + "\r\n";
 }
@@ -54,6 +56,10 @@ TEST(Exports, OnlyTheSevenFunctionsAreVisible) {
                                             "SMTP_Destroy",     "SMTP_Disconnect", "SMTP_Login",
                                             "SMTP_SendTextMail"};
     EXPECT_EQ(names, expected);
+}
+
+TEST(Exports, HeaderWorksFromC) {
+    EXPECT_EQ(SmtpHeaderCheckFromC(), 1);
 }
 
 TEST(Exports, NullHandlesAndNullStrings) {

@@ -8,6 +8,7 @@
 
 #include <smtp.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,22 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::chrono::sys_seconds Now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+// Whether date is the Date header value of a second from first to last.
+bool DatedBetween(const std::string& date, std::chrono::sys_seconds first,
+                  std::chrono::sys_seconds last) {
+    for (auto t = first; t <= last; t += std::chrono::seconds{1}) {
+        const std::u16string text = CMail::FormatDate(t);
+        if (date == std::string(text.begin(), text.end())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Starts the server script with Debian's Python and stops it by its pid.
@@ -88,6 +105,7 @@ TEST_F(RealServer, DeliversAChineseMail) {
         u"主机 zembra 的外网地址已经改变。\r\n新地址：203.0.113.7\r\n旧地址：198.51.100.2\r\n"
         u"这封邮件由 Zembra 自动发送，请勿回复。\r\n";
 
+    const auto before = Now();
     SMTP_HANDLE handle = SMTP_Create();
     ASSERT_NE(handle, nullptr);
     ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", port_), 1);
@@ -96,6 +114,7 @@ TEST_F(RealServer, DeliversAChineseMail) {
                                 u"owner@example.cn;second@example.cn"),
               1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
+    const auto after = Now();
 
     EXPECT_EQ(ReadFile(dir_ / "1.envelope"),
               "from ip@example.cn\n"
@@ -107,6 +126,10 @@ TEST_F(RealServer, DeliversAChineseMail) {
               "主机 zembra 的外网地址已经改变。\r\n新地址：203.0.113.7\r\n旧地址：198.51.100.2\r\n"
               "这封邮件由 Zembra 自动发送，请勿回复。\r\n");
     const std::string raw = ReadFile(dir_ / "1.eml");
+    // The mail is dated the moment it went out.
+    ASSERT_EQ(raw.rfind("Date: ", 0), 0u) << raw;
+    const std::string date = raw.substr(6, raw.find("\r\n") - 6);
+    EXPECT_TRUE(DatedBetween(date, before, after)) << date;
     EXPECT_NE(raw.find("\r\nFrom: <ip@example.cn>\r\n"), std::string::npos) << raw;
     EXPECT_NE(raw.find("\r\nTo: <owner@example.cn>,<second@example.cn>\r\n"), std::string::npos)
         << raw;
