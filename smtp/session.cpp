@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include <platform/socket.h>
@@ -40,6 +41,7 @@ constexpr ExpectedReply kExpected[] = {
     {250, kServerError},
     {221, u"SMTP server didn't terminate session"},
 };
+static_assert(std::size(kExpected) == static_cast<std::size_t>(CSMTP::Reply::Quit) + 1);
 
 std::u16string Widen(const std::string& ascii) {
     return {ascii.begin(), ascii.end()};
