@@ -29,7 +29,7 @@ HeadlessUi::HeadlessUi() : uiThread_(std::this_thread::get_id()) {}
 HeadlessUi::~HeadlessUi() {
     std::vector<HWND> left = Windows();
     for (HWND w : left) {
-        if (IsWindow(w) && !static_cast<HeadlessWindow*>(w)->parent()) {
+        if (IsWindow(w) && !static_cast<const HeadlessWindow*>(w)->parent()) {
             w->DestroyWindow();
         }
     }
@@ -127,24 +127,24 @@ bool HeadlessUi::NotifyIcon(unsigned message, const NotifyIconData& data) {
 }
 
 LRESULT HeadlessUi::SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
-    auto* window = static_cast<HeadlessWindow*>(hwnd);
     if (IsUiThread()) {
-        if (!IsWindow(hwnd) || !window->handler()) {
+        if (!IsWindow(hwnd)) {
             return 0;
         }
-        return window->handler()->WindowProc(hwnd, msg, wParam, lParam);
+        auto* window = static_cast<HeadlessWindow*>(hwnd);
+        return window->handler() ? window->handler()->WindowProc(hwnd, msg, wParam, lParam) : 0;
     }
     auto item = std::make_unique<Item>();
-    item->target = window;
     item->msg = msg;
     item->wParam = wParam;
     item->lParam = lParam;
     item->sync = true;
     Item* waiting = item.get();
     std::unique_lock lock(mutex_);
-    if (!live_.count(window)) {
+    if (!live_.count(hwnd)) {
         return 0;
     }
+    item->target = static_cast<HeadlessWindow*>(hwnd);
     queue_.push_back(std::move(item));
     wake_.notify_all();
     // The UI thread hands the item back (done) and leaves it to us to free.
@@ -156,14 +156,14 @@ LRESULT HeadlessUi::SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM l
 
 bool HeadlessUi::PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
     auto item = std::make_unique<Item>();
-    item->target = static_cast<HeadlessWindow*>(hwnd);
     item->msg = msg;
     item->wParam = wParam;
     item->lParam = lParam;
     std::lock_guard guard(mutex_);
-    if (!live_.count(item->target)) {
+    if (!live_.count(hwnd)) {
         return false;
     }
+    item->target = static_cast<HeadlessWindow*>(hwnd);
     queue_.push_back(std::move(item));
     wake_.notify_all();
     return true;
@@ -171,12 +171,12 @@ bool HeadlessUi::PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lPar
 
 bool HeadlessUi::PostTask(HWND hwnd, std::function<void()> task) {
     auto item = std::make_unique<Item>();
-    item->target = static_cast<HeadlessWindow*>(hwnd);
     item->task = std::move(task);
     std::lock_guard guard(mutex_);
-    if (!live_.count(item->target)) {
+    if (!live_.count(hwnd)) {
         return false;
     }
+    item->target = static_cast<HeadlessWindow*>(hwnd);
     queue_.push_back(std::move(item));
     wake_.notify_all();
     return true;
@@ -184,7 +184,7 @@ bool HeadlessUi::PostTask(HWND hwnd, std::function<void()> task) {
 
 bool HeadlessUi::IsWindow(HWND hwnd) const {
     std::lock_guard guard(mutex_);
-    return live_.count(static_cast<HeadlessWindow*>(hwnd)) != 0;
+    return live_.count(hwnd) != 0;
 }
 
 int HeadlessUi::Run() {
@@ -341,10 +341,10 @@ void HeadlessUi::PumpFor(std::chrono::milliseconds duration) {
 }
 
 void HeadlessUi::ClickButton(HWND hwnd, int id) {
-    auto* window = static_cast<HeadlessWindow*>(hwnd);
     if (!IsWindow(hwnd)) {
         return;
     }
+    auto* window = static_cast<HeadlessWindow*>(hwnd);
     HeadlessWindow::Control* c = window->control(id);
     if (!c || !c->enabled || !c->visible) {
         return;
@@ -356,10 +356,10 @@ void HeadlessUi::ClickButton(HWND hwnd, int id) {
 }
 
 void HeadlessUi::TypeText(HWND hwnd, int id, std::u16string_view text) {
-    auto* window = static_cast<HeadlessWindow*>(hwnd);
     if (!IsWindow(hwnd)) {
         return;
     }
+    auto* window = static_cast<HeadlessWindow*>(hwnd);
     HeadlessWindow::Control* c = window->control(id);
     if (!c || c->kind != ControlKind::Edit || (c->style & ES_READONLY)) {
         return;
@@ -370,10 +370,10 @@ void HeadlessUi::TypeText(HWND hwnd, int id, std::u16string_view text) {
 }
 
 void HeadlessUi::FocusListItem(HWND hwnd, int id, int item) {
-    auto* window = static_cast<HeadlessWindow*>(hwnd);
     if (!IsWindow(hwnd)) {
         return;
     }
+    auto* window = static_cast<HeadlessWindow*>(hwnd);
     HeadlessWindow::Control* c = window->control(id);
     if (!c || c->kind != ControlKind::ListView || item < 0 ||
         item >= static_cast<int>(c->items.size()) || c->focusedItem == item) {
@@ -403,10 +403,10 @@ void HeadlessUi::FocusListItem(HWND hwnd, int id, int item) {
 }
 
 void HeadlessUi::PressEnter(HWND hwnd) {
-    auto* window = static_cast<HeadlessWindow*>(hwnd);
     if (!IsWindow(hwnd)) {
         return;
     }
+    auto* window = static_cast<HeadlessWindow*>(hwnd);
     int id = IDOK;
     if (!window->parent()) {
         for (const ControlTemplate& ct : window->tmpl().controls) {
@@ -438,7 +438,11 @@ HeadlessUi::TrayState HeadlessUi::Tray() const {
 
 std::vector<HWND> HeadlessUi::Windows() const {
     std::lock_guard guard(mutex_);
-    return std::vector<HWND>(live_.begin(), live_.end());
+    std::vector<HWND> windows;
+    for (const Window* w : live_) {
+        windows.push_back(const_cast<Window*>(w));
+    }
+    return windows;
 }
 
 }  // namespace plat

@@ -106,7 +106,7 @@ TEST(Base64, DecodeSkipsForeignCharactersAndCountsOnlyFinalPadding) {
 
 TEST(Base64, DecodeChecksTheCapacityFirst) {
     CBase64 b64;
-    unsigned char out[5];
+    unsigned char out[6];
     EXPECT_EQ(b64.Decode("Zm9vYmFy", 8, out, 5), -1);
     EXPECT_EQ(b64.Decode("Zm9vYmFy", 8, out, 6), 6);
     EXPECT_EQ(b64.Decode("", 0, out, 0), 0);

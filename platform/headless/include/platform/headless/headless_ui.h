@@ -82,7 +82,7 @@ class HeadlessUi : public Ui {
     std::condition_variable wake_;
     std::deque<std::unique_ptr<Item>> queue_;
     std::map<std::pair<HeadlessWindow*, unsigned>, Timer> timers_;
-    std::set<HeadlessWindow*> live_;
+    std::set<const Window*> live_;  // compared as addresses: a freed window is never read
     bool quit_ = false;
     int exitCode_ = 0;
     std::vector<std::u16string> messageBoxes_;

@@ -1,0 +1,63 @@
+// A minimal blocking HTTP/1.1 client for one GET over one TCP connection. It logs
+// nothing: it reports through its results and its caller turns them into log lines.
+#pragma once
+
+#include <cstdint>
+
+#include "iplookup/byte_buffer.h"
+#include "platform/socket.h"
+
+class HttpClient {
+  public:
+    // The caller's body buffer must hold this many bytes.
+    static constexpr std::int32_t kBodyBlock = 10240;
+    static constexpr std::int32_t kMaxHead = 1024;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // host: a host name or dotted address. sock must already hold the caller's socket.
+    bool connect(const char* host, std::uint16_t port);
+    // Builds the request for path and host into request; returns its bytes, their number
+    // in *size.
+    const char* buildRequest(const char* path, const char* host, std::int32_t* size);
+    // Reads the head one byte at a time, so no body byte is taken with it.
+    bool receiveHead();
+    // The three digits after the protocol version, or -1 without a head.
+    int statusCode();
+    // Copies the value of the field name (case-sensitive, "Name: value") into destination
+    // of at least 256 bytes. Returns its length; -1 not found, -2 name of 256 or more
+    // characters, -3 no head received.
+    int headerValue(const char* name, char* destination);
+    // Puts the next body bytes at the start of buffer (kBodyBlock bytes) and returns their
+    // number; 0 when the body has ended, negative for a failed receive.
+    int receiveBody(char* buffer);
+
+    bool closeSocket();
+    bool reset();
+
+    ByteBuffer request;
+    ByteBuffer head;
+    std::int32_t port = 80;
+    bool connected = false;
+    plat::SOCKET sock = plat::INVALID_SOCKET;
+    bool headComplete = false;
+    std::int32_t contentLength = 0;
+    std::int32_t bodyReceived = 0;
+    bool chunked = false;
+    std::int32_t chunkConsumed = 0;
+    std::int32_t chunkSize = 0;
+    ByteBuffer chunkLine;
+    // 0 or 1 size line, 2 chunk data, 3 carriage return expected, 4 line feed expected.
+    std::int32_t chunkState = 0;
+
+  private:
+    int receivePlain(char* buffer);
+    int receiveChunked(char* buffer);
+    // One step of the chunk decoder over n bytes; returns the bytes consumed and sets
+    // *isData when they are body data.
+    std::int32_t decodeStep(const char* bytes, std::int32_t n, bool* isData);
+    std::int32_t decodeSizeLine(const char* bytes, std::int32_t n);
+};

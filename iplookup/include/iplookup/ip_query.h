@@ -1,0 +1,26 @@
+// The IP source query: a worker thread that fetches the IP source page, decodes it, cuts
+// the address out with the format pattern, logs every stage and reports once to a window.
+#pragma once
+
+#include <string>
+
+#include "platform/window.h"
+
+// The result messages: wParam 0 and lParam the NUL-terminated address (valid for the
+// call) on success; wParam 1 and lParam 0 on failure, whose cause has been logged.
+inline constexpr unsigned WM_IPQUERY_DONE = plat::WM_USER + 1;  // a scheduled check
+inline constexpr unsigned WM_IPTEST_DONE = plat::WM_USER + 2;   // the IP source test
+
+// The request handed to one worker, which owns it from the start and deletes it.
+struct IpQueryJob {
+    std::u16string strIPSource;
+    // As the user typed it: the escapes \r, \t and \n are still two characters each.
+    std::u16string strFmt;
+    plat::HWND hNotifyWnd = nullptr;
+    unsigned nNotifyMsg = WM_IPQUERY_DONE;
+    // How long each receive may wait, in milliseconds.
+    int nRecvTimeout = 60000;
+};
+
+// The worker thread function; param is a heap IpQueryJob (new), which it deletes.
+void IpQueryThreadProc(void* param);

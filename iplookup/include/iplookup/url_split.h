@@ -1,0 +1,27 @@
+// Splits the IP source URL into what the query needs: the server name, the object
+// (path and query) that goes on the request line, and the port.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct UrlParts {
+    std::u16string strServer;
+    std::u16string strObject;
+    std::uint16_t nPort = 80;
+};
+
+// [scheme "://"] [user information "@"] host [":" port] [object]
+//
+// - The scheme is optional and not examined: only plain HTTP is spoken, and the port is
+//   80 whenever the URL names none ("https://host/" also goes to port 80).
+// - User information is dropped; it is never sent.
+// - No object, or one that starts with "?", gives "/" in front of it; a fragment ("#...")
+//   is not sent. Control characters and spaces in the object are percent-encoded, so the
+//   request line stays one line.
+// - White space around the URL is ignored.
+//
+// Returns false when the port is not a number from 1 to 65535 (an empty port means 80);
+// nPort is then 0, which no connection accepts.
+bool SplitUrl(std::u16string_view url, UrlParts& parts);

@@ -1,0 +1,17 @@
+// The shell's "open": starts a program with one argument, or opens a document with the
+// desktop's opener.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+// Opens file with the verb "open". A program (a path to an executable, or a name found on
+// PATH) is started with parameters as its one argument, without a shell, so blanks in it
+// stay inside the one argument; an empty parameters string passes no argument. Any other
+// existing file is handed to the desktop's opener (xdg-open). Does not wait for the
+// program. Returns a value above 32 when it was started, 32 or less otherwise (2: no such
+// file, 5: not allowed, 31: nothing to open it with), as the Windows shell does.
+int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameters);
+
+}  // namespace plat

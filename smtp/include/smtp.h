@@ -1,0 +1,57 @@
+/* The mail library's C interface: one handle per SMTP session, text as NUL-terminated
+   UTF-16, results 1 for success and 0 for failure. The reason of a failure stays inside
+   the session; no function returns it. */
+#ifndef SMTP_H
+#define SMTP_H
+
+#if defined(_WIN32)
+#include <wchar.h>
+typedef wchar_t SMTP_CHAR;
+#if defined(SMTP_BUILD)
+#define SMTP_API __declspec(dllexport)
+#else
+#define SMTP_API __declspec(dllimport)
+#endif
+#else
+#if !defined(__cplusplus)
+#include <uchar.h>
+#endif
+typedef char16_t SMTP_CHAR;
+#define SMTP_API __attribute__((visibility("default")))
+#endif
+
+/* A session; made by SMTP_Create, owned by the caller until SMTP_Destroy. */
+typedef void* SMTP_HANDLE;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A new session (port 25, not connected), or null when it cannot be made. */
+SMTP_API SMTP_HANDLE SMTP_Create(void);
+
+/* Connects to server (host name or dotted address) and port (0 keeps the current one),
+   then greets it with HELO. 1 also when already connected. */
+SMTP_API int SMTP_Connect(SMTP_HANDLE handle, const SMTP_CHAR* server, int port);
+
+/* AUTH LOGIN with the user name and password. */
+SMTP_API int SMTP_Login(SMTP_HANDLE handle, const SMTP_CHAR* user, const SMTP_CHAR* password);
+
+/* Sends one plain-text mail. recipients holds addresses separated by "," or ";". */
+SMTP_API int SMTP_SendTextMail(SMTP_HANDLE handle, const SMTP_CHAR* subject, const SMTP_CHAR* body,
+                               const SMTP_CHAR* from, const SMTP_CHAR* recipients);
+
+/* QUIT and close; 1 also when not connected. */
+SMTP_API int SMTP_Disconnect(SMTP_HANDLE handle);
+
+/* QUIT if still connected, close, and free the handle. */
+SMTP_API int SMTP_Destroy(SMTP_HANDLE handle);
+
+/* Runs the text conversion once; no visible effect. */
+SMTP_API void SMTP_Debug(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SMTP_H */

@@ -1,0 +1,35 @@
+// The TCP connection of one SMTP session.
+#pragma once
+
+#include <platform/socket.h>
+
+class CMavSocket {
+  public:
+    CMavSocket() = default;
+    CMavSocket(const CMavSocket&) = delete;
+    CMavSocket& operator=(const CMavSocket&) = delete;
+    virtual ~CMavSocket();
+
+    bool IsOpen() const { return hSocket != plat::INVALID_SOCKET; }
+
+    // Opens a new TCP stream socket. 1, or 0 when the system gives none.
+    int Create();
+
+    // Sets how long one receive may wait, in milliseconds. 1, or 0 on failure.
+    int SetRecvTimeout(int milliseconds);
+
+    // 1 when a TCP connection to host (a name or a dotted address) and port was made.
+    int Connect(const char* host, int port);
+
+    // Bytes taken, or 0 or less on failure.
+    int Send(const char* data, int len);
+
+    // Bytes received, 0 when the peer closed, or SOCKET_ERROR (also on time-out).
+    int Recv(char* buffer, int len);
+
+    // Closes the socket if one is open. Always 1.
+    int Close();
+
+  private:
+    plat::SOCKET hSocket = plat::INVALID_SOCKET;
+};

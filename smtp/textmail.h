@@ -1,0 +1,28 @@
+// A plain-text mail: subject and body as GB2312 text in Base64.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mail.h"
+
+class CTextMail : public CMail {
+  public:
+    int GetLength() override;
+    const char* GetData() override;
+    void Build() override;
+
+    std::u16string GetSubject() override;
+    std::u16string GetFrom() override;
+    std::u16string GetFirstRecipient(int& position) override;
+    std::u16string GetNextRecipient(int& position) override;
+
+    // Filled in directly by the composer of the mail.
+    std::u16string strMailSubject;
+    std::u16string strFrom;                     // without angle brackets
+    std::vector<std::u16string> arrRecipients;  // without angle brackets, no empty entry
+    std::u16string strBody;
+
+  private:
+    std::string rawMessage;  // the bytes that follow DATA; empty until Build
+};

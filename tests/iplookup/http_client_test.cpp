@@ -1,0 +1,413 @@
+#include "iplookup/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/socket.h"
+#include "scripted_server.h"
+
+namespace {
+
+const std::string kAlphabet = "abcdefghijklmnopqrstuvwxyz";
+const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+bool Open(HttpClient& client, std::uint16_t port) {
+    client.sock = plat::CreateTcpSocket();
+    if (!client.connect("127.0.0.1", port)) {
+        return false;
+    }
+    std::int32_t size = 0;
+    const char* request = client.buildRequest("/ip", "127.0.0.1", &size);
+    // Bounds every test: a decoder that misses the end fails instead of hanging.
+    plat::SetRecvTimeout(client.sock, 5000);
+    return plat::Send(client.sock, request, size) == size;
+}
+
+struct Body {
+    std::string bytes;
+    std::vector<int> results;  // every receiveBody result, the last one 0 or less
+};
+
+Body ReadBody(HttpClient& client) {
+    Body body;
+    std::vector<char> block(HttpClient::kBodyBlock);
+    for (int i = 0; i < 1000; ++i) {
+        const int n = client.receiveBody(block.data());
+        body.results.push_back(n);
+        if (n <= 0) {
+            break;
+        }
+        body.bytes.append(block.data(), static_cast<std::size_t>(n));
+    }
+    return body;
+}
+
+// Serves head + the body pieces (each its own segment) and holds the connection open,
+// so the body only ends where the client itself sees its end.
+Body FetchHeld(const std::string& head, const std::vector<std::string>& pieces,
+               bool* clientClosedFirst = nullptr) {
+    std::vector<std::string> all = {head};
+    all.insert(all.end(), pieces.begin(), pieces.end());
+    Script script = Split(all, 30);
+    script.stall = true;
+    ScriptedServer server(std::move(script));
+    HttpClient client;
+    EXPECT_TRUE(Open(client, server.port()));
+    EXPECT_TRUE(client.receiveHead());
+    Body body = ReadBody(client);
+    EXPECT_FALSE(client.connected);
+    client.reset();
+    if (clientClosedFirst != nullptr) {
+        *clientClosedFirst = server.clientClosedFirst();
+    }
+    return body;
+}
+
+TEST(HttpClientTest, SendsExactlyTheDesignedRequest) {
+    ScriptedServer server(Reply("HTTP/1.1 200 OK\r\n\r\n"));
+    HttpClient client;
+    client.sock = plat::CreateTcpSocket();
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
+    EXPECT_TRUE(client.connected);
+    std::int32_t size = 0;
+    const char* request = client.buildRequest("/ip.php?a=1&b=%20", "127.0.0.1", &size);
+    ASSERT_EQ(plat::Send(client.sock, request, size), size);
+    EXPECT_EQ(server.request(),
+              "GET /ip.php?a=1&b=%20 HTTP/1.1\r\n"
+              "Host: 127.0.0.1:" +
+                  std::to_string(server.port()) +
+                  "\r\n"
+                  "Accept: */*\r\n"
+                  "User-Agent: Zembra/1.04 (compatible; MSIE 8.00; Firefox 3.6; U; Windows)\r\n"
+                  "Connection: close\r\n"
+                  "\r\n");
+}
+
+TEST(HttpClientTest, HostLineCarriesThePortOnlyWhenItIsNot80) {
+    HttpClient client;
+    std::int32_t size = 0;
+    const std::string expected =
+        "GET / HTTP/1.1\r\nHost: ip.example.net\r\nAccept: */*\r\n"
+        "User-Agent: Zembra/1.04 (compatible; MSIE 8.00; Firefox 3.6; U; Windows)\r\n"
+        "Connection: close\r\n\r\n";
+    const char* request = client.buildRequest("/", "ip.example.net", &size);
+    EXPECT_EQ(std::string(request, static_cast<std::size_t>(size)), expected);
+    // Built again, the request is not doubled.
+    client.port = 8080;
+    request = client.buildRequest("/", "ip.example.net", &size);
+    std::string with = expected;
+    with.replace(with.find("net") + 3, 0, ":8080");
+    EXPECT_EQ(std::string(request, static_cast<std::size_t>(size)), with);
+}
+
+TEST(HttpClientTest, ConnectFailsForRefusedUnknownAndPortlessTargets) {
+    struct Target {
+        const char* host;
+        std::uint16_t port;
+    };
+    // A label of more than 63 characters cannot be resolved and is never asked of DNS.
+    const std::string unknown = std::string(64, 'x') + ".invalid";
+    const Target targets[] = {{"127.0.0.1", RefusingPort()},
+                              {unknown.c_str(), 80},
+                              {"", 80},
+                              {"127.0.0.1", 0},
+                              {nullptr, 80}};
+    for (const Target& t : targets) {
+        HttpClient client;
+        client.sock = plat::CreateTcpSocket();
+        EXPECT_FALSE(client.connect(t.host, t.port)) << (t.host ? t.host : "null") << ":" << t.port;
+        EXPECT_FALSE(client.connected);
+    }
+    HttpClient idle;
+    char block[HttpClient::kBodyBlock];
+    EXPECT_FALSE(idle.receiveHead());
+    EXPECT_EQ(idle.receiveBody(block), 0);
+    EXPECT_EQ(idle.statusCode(), -1);
+    char value[256] = {};
+    EXPECT_EQ(idle.headerValue("Server", value), -3);
+    EXPECT_FALSE(idle.closeSocket());
+}
+
+TEST(HttpClientTest, StatusCodeIsTheThreeCharactersAfterTheVersion) {
+    struct Case {
+        std::string head;
+        int status;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\n\r\n", 200}, {"HTTP/1.0 404 Not Found\r\nServer: x\r\n\r\n", 404},
+        {"HTTP/1.1 2\r\n\r\n", 2},  // a head shorter than 12 bytes
+        {"HTTP/1.\r\n\r\n", 0},     // no digits there at all
+        {"HTTP/1.1  99 Odd\r\n\r\n", 99}, {"HTTP/1.1 -12\r\n\r\n", -12},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server(Reply(c.head));
+        HttpClient client;
+        ASSERT_TRUE(Open(client, server.port()));
+        EXPECT_EQ(client.statusCode(), -1);
+        ASSERT_TRUE(client.receiveHead()) << c.head;
+        EXPECT_EQ(client.statusCode(), c.status) << c.head;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(client.head.data.get()),
+                              static_cast<std::size_t>(client.head.length)),
+                  c.head);
+    }
+}
+
+TEST(HttpClientTest, HeaderLookupIsCaseSensitiveAndNeedsTheSpace) {
+    const std::string longValue(256, 'v');
+    const std::string head =
+        "HTTP/1.1 200 OK\r\n"
+        "Content-Type: text/html\r\n"
+        "X-Empty: \r\n"
+        "content-length: 5\r\n"
+        "Content-Length:7\r\n"
+        "X-Long: " +
+        longValue +
+        "\r\n"
+        "X-Max: " +
+        std::string(255, 'm') +
+        "\r\n"
+        "Server: a: b \r\n"
+        "\r\n";
+    ScriptedServer server(Reply(head));
+    HttpClient client;
+    ASSERT_TRUE(Open(client, server.port()));
+    ASSERT_TRUE(client.receiveHead());
+    EXPECT_EQ(client.contentLength, 0);
+    EXPECT_FALSE(client.chunked);
+
+    struct Lookup {
+        std::string name;
+        int result;
+        std::string value;
+    };
+    const Lookup lookups[] = {
+        {"Content-Type", 9, "text/html"},
+        {"X-Empty", 0, ""},
+        {"content-length", 1, "5"},
+        {"Content-Length", -1, ""},  // written without the space after the colon
+        {"Content-type", -1, ""},
+        {"X-Long", -1, ""},  // a value of more than 255 bytes
+        {"X-Max", 255, std::string(255, 'm')},
+        {"Server", 5, "a: b "},       // not trimmed
+        {"HTTP/1.1 200 OK", -1, ""},  // only lines after the status line are fields
+        {"Missing", -1, ""},
+        {std::string(255, 'n'), -1, ""},
+        {std::string(256, 'n'), -2, ""},
+    };
+    for (const Lookup& l : lookups) {
+        char value[300] = {};
+        EXPECT_EQ(client.headerValue(l.name.c_str(), value), l.result) << l.name;
+        EXPECT_EQ(std::string(value), l.value) << l.name;
+    }
+}
+
+std::string HeadOfSize(std::size_t size) {
+    const std::string start = "HTTP/1.1 200 OK\r\nX-Pad: ";
+    return start + std::string(size - start.size() - 4, 'p') + "\r\n\r\n";
+}
+
+TEST(HttpClientTest, HeadOf1024BytesIsAcceptedAndOf1025IsNot) {
+    {
+        ScriptedServer server(Reply(HeadOfSize(1024) + "body"));
+        HttpClient client;
+        ASSERT_TRUE(Open(client, server.port()));
+        ASSERT_TRUE(client.receiveHead());
+        EXPECT_EQ(client.head.length, 1024);
+        // No body byte was taken with the head.
+        EXPECT_EQ(ReadBody(client).bytes, "body");
+    }
+    {
+        ScriptedServer server(Reply(HeadOfSize(1025) + "body"));
+        HttpClient client;
+        ASSERT_TRUE(Open(client, server.port()));
+        EXPECT_FALSE(client.receiveHead());
+        EXPECT_FALSE(client.headComplete);
+        EXPECT_EQ(client.statusCode(), -1);
+    }
+}
+
+TEST(HttpClientTest, HeadCutOffByTheServerOrTheTimeOutFails) {
+    {
+        ScriptedServer server(Reply("HTTP/1.1 200 OK\r\nServer: x\r\n"));
+        HttpClient client;
+        ASSERT_TRUE(Open(client, server.port()));
+        EXPECT_FALSE(client.receiveHead());
+    }
+    {
+        Script stall = Reply("HTTP/1.1 200 OK\r\n");
+        stall.stall = true;
+        ScriptedServer server(std::move(stall));
+        HttpClient client;
+        ASSERT_TRUE(Open(client, server.port()));
+        plat::SetRecvTimeout(client.sock, 200);
+        EXPECT_FALSE(client.receiveHead());
+        // A failed receive closes the socket at once.
+        EXPECT_FALSE(client.connected);
+        EXPECT_EQ(client.sock, plat::INVALID_SOCKET);
+        EXPECT_TRUE(server.clientClosedFirst());
+    }
+}
+
+// The chunked body of the design's example: a size line with an extension, 26 bytes, and
+// the last chunk; cut in two at every position, so each state of the decoder meets the
+// end of a block.
+TEST(HttpClientChunkedTest, DecodesTheBodyWhereverTheSegmentsSplitIt) {
+    const std::string body = "1a;name=value\r\n" + kAlphabet + "\r\n0\r\n\r\n";
+    for (std::size_t cut = 1; cut < body.size(); ++cut) {
+        bool clientClosed = false;
+        const Body got =
+            FetchHeld(kChunkedHead, {body.substr(0, cut), body.substr(cut)}, &clientClosed);
+        EXPECT_EQ(got.bytes, kAlphabet) << "cut at " << cut;
+        EXPECT_LE(got.results.back(), 0);
+        EXPECT_TRUE(clientClosed) << "the last chunk ends the body, cut at " << cut;
+    }
+}
+
+TEST(HttpClientChunkedTest, ChunksLargerThanABlockAndManySmallOnes) {
+    std::string expected;
+    std::string wire;
+    auto chunk = [&](std::size_t size, char fill) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%zX\r\n", size);
+        wire += line + std::string(size, fill) + "\r\n";
+        expected += std::string(size, fill);
+    };
+    chunk(15000, 'a');
+    for (int i = 0; i < 300; ++i) {
+        chunk(1, static_cast<char>('0' + i % 10));
+    }
+    chunk(7, 'b');
+    chunk(12000, 'c');
+    wire += "0\r\n\r\n";
+    // Sent in pieces that do not line up with the chunks.
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < wire.size(); at += 7777) {
+        pieces.push_back(wire.substr(at, 7777));
+    }
+    const Body got = FetchHeld(kChunkedHead, pieces);
+    EXPECT_EQ(got.bytes.size(), expected.size());
+    EXPECT_TRUE(got.bytes == expected);
+    for (std::size_t i = 0; i + 1 < got.results.size(); ++i) {
+        EXPECT_LE(got.results[i], HttpClient::kBodyBlock);
+    }
+}
+
+TEST(HttpClientChunkedTest, BrokenOrEndedCodingEndsTheBody) {
+    struct Case {
+        const char* name;
+        std::string wire;
+        std::string body;  // what came before the break
+    };
+    const Case cases[] = {
+        {"size line of 100 bytes",
+         "1a;" + std::string(95, 'x') + "\r\n" + kAlphabet + "\r\n0\r\n\r\n", kAlphabet},
+        {"size line over 100 bytes",
+         "1a;" + std::string(96, 'x') + "\r\n" + kAlphabet + "\r\n0\r\n\r\n", ""},
+        {"negative size", "-1a\r\n" + kAlphabet + "\r\n0\r\n\r\n", ""},
+        {"size overflows", "80000000\r\n" + kAlphabet + "\r\n0\r\n\r\n", ""},
+        {"size of the largest number", "7fffffff\r\n" + kAlphabet + "\r\n0\r\n\r\n", ""},
+        {"data not followed by CR LF", "5\r\nhelloXX\r\n5\r\nworld\r\n0\r\n\r\n", "hello"},
+        {"CR without LF", "5\r\nhello\rX5\r\nworld\r\n0\r\n\r\n", "hello"},
+        {"second chunk broken", "5\r\nhello\r\n5\r\nworldXX0\r\n\r\n", "helloworld"},
+        {"trailer after the last chunk", "5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n", "hello"},
+        {"bytes after the last chunk", "5\r\nhello\r\n0\r\n\r\n5\r\nworld\r\n0\r\n\r\n", "hello"},
+        {"size with 0x and white space", " 0x1A\r\n" + kAlphabet + "\r\n0\r\n\r\n", kAlphabet},
+        {"upper-case hexadecimal with extension", "1A ; x=\"y\"\r\n" + kAlphabet + "\r\n0\r\n\r\n",
+         kAlphabet},
+    };
+    for (const Case& c : cases) {
+        bool clientClosed = false;
+        const Body got = FetchHeld(kChunkedHead, {c.wire}, &clientClosed);
+        EXPECT_EQ(got.bytes, c.body) << c.name;
+        EXPECT_LE(got.results.back(), 0) << c.name;
+        EXPECT_TRUE(clientClosed) << c.name;
+    }
+}
+
+Body FetchClosed(const std::string& response) {
+    ScriptedServer server(Reply(response));
+    HttpClient client;
+    EXPECT_TRUE(Open(client, server.port()));
+    EXPECT_TRUE(client.receiveHead());
+    return ReadBody(client);
+}
+
+TEST(HttpClientChunkedTest, OnlyTheExactValueChunkedDecodes) {
+    const std::string wire = "5\r\nhello\r\n0\r\n\r\n";
+    for (const char* field : {"Transfer-Encoding: Chunked", "Transfer-Encoding: chunked ",
+                              "transfer-encoding: chunked", "Transfer-Encoding:chunked"}) {
+        const Body got =
+            FetchClosed("HTTP/1.1 200 OK\r\n" + std::string(field) + "\r\n\r\n" + wire);
+        EXPECT_EQ(got.bytes, wire) << field;
+        EXPECT_EQ(got.results.back(), 0) << field;
+    }
+    // Content-Length decides; the transfer coding is then not looked at.
+    bool clientClosed = false;
+    const Body got = FetchHeld("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: " +
+                                   std::to_string(wire.size()) + "\r\n\r\n",
+                               {wire}, &clientClosed);
+    EXPECT_EQ(got.bytes, wire);
+    EXPECT_TRUE(clientClosed);
+}
+
+TEST(HttpClientPlainTest, ContentLengthEndsTheBodyWithoutWaitingForTheServer) {
+    bool clientClosed = false;
+    // The block that completes the length goes out whole, even beyond it.
+    const Body got =
+        FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", {"abcdef"}, &clientClosed);
+    EXPECT_EQ(got.bytes, "abcdef");
+    EXPECT_EQ(got.results, (std::vector<int>{6, 0}));
+    EXPECT_TRUE(clientClosed);
+
+    const Body split = FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n",
+                                 {"01234", "56789"}, &clientClosed);
+    EXPECT_EQ(split.bytes, "0123456789");
+    EXPECT_TRUE(clientClosed);
+}
+
+TEST(HttpClientPlainTest, WithoutAUsableContentLengthTheBodyRunsToTheClose) {
+    for (const char* field :
+         {"", "Content-Length: 0\r\n", "Content-Length:3\r\n", "content-length: 3\r\n",
+          "Content-Length: -3\r\n", "Content-Length: abc\r\n"}) {
+        const Body got =
+            FetchClosed("HTTP/1.1 200 OK\r\n" + std::string(field) + "\r\n" + "abcdefgh");
+        EXPECT_EQ(got.bytes, "abcdefgh") << field;
+        EXPECT_EQ(got.results.back(), 0) << field;
+    }
+}
+
+TEST(HttpClientPlainTest, ContentLengthIsReadAsADecimalNumber) {
+    struct Case {
+        const char* value;
+        std::int32_t length;
+    };
+    const Case cases[] = {{"42", 42}, {" 42", 42}, {"42abc", 42},
+                          {"+7", 7},  {"-3", -3},  {"99999999999", 2147483647}};
+    for (const Case& c : cases) {
+        ScriptedServer server(
+            Reply("HTTP/1.1 200 OK\r\nContent-Length: " + std::string(c.value) + "\r\n\r\n"));
+        HttpClient client;
+        ASSERT_TRUE(Open(client, server.port()));
+        ASSERT_TRUE(client.receiveHead());
+        EXPECT_EQ(client.contentLength, c.length) << c.value;
+    }
+}
+
+TEST(HttpClientPlainTest, ATimedOutReceiveEndsTheBodyWithItsError) {
+    Script script = Split({"HTTP/1.1 200 OK\r\n\r\n", "abc"});
+    script.stall = true;
+    ScriptedServer server(std::move(script));
+    HttpClient client;
+    ASSERT_TRUE(Open(client, server.port()));
+    ASSERT_TRUE(client.receiveHead());
+    plat::SetRecvTimeout(client.sock, 300);
+    const Body got = ReadBody(client);
+    EXPECT_EQ(got.bytes, "abc");
+    EXPECT_EQ(got.results, (std::vector<int>{3, plat::SOCKET_ERROR}));
+    EXPECT_FALSE(client.connected);
+    EXPECT_TRUE(server.clientClosedFirst());
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+#include "iplookup/ip_query.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pages.h"
+#include "query_harness.h"
+#include "scripted_server.h"
+
+namespace {
+
+std::u16string Num(long long n) {
+    return Wide(std::to_string(n));
+}
+
+std::u16string Connecting(const std::u16string& url) {
+    return u"正在连接到IP源: " + url + u" ...\r\n";
+}
+std::u16string Connected(int status) {
+    return u"连接成功, IP源返回 [HTTP " + Num(status) + u"],正在接收数据 ...\r\n";
+}
+std::u16string Received(long long bytes) {
+    return u"接收到IP源数据 " + Num(bytes) + u" 字节.\r\n";
+}
+std::u16string Found(const std::u16string& address, const std::u16string& format) {
+    return u"读取成功: " + address + u". 格式: " + format + u".\r\n";
+}
+std::u16string NotConnected(const std::u16string& server, long long port) {
+    return u"无法连接到 [" + server + u":" + Num(port) + u"].\r\n";
+}
+const std::u16string kReceiveFailed = u"接收IP源数据失败.\r\n";
+const std::u16string kOverflow = u"IP源返回长度溢出,最大长度为 200KB.\r\n";
+const std::u16string kEmptyPage = u"IP源数据长度为0,无法读取.\r\n";
+const std::u16string kEmptyText = u"IP源数据进行字符编码转换后长度为0,无法读取.\r\n";
+std::u16string NotFound(const std::u16string& format) {
+    return u"读取IP失败,请检查读取格式: " + format + u".\r\n";
+}
+std::u16string TooLong(const std::u16string& format) {
+    return u"按照格式 [" + format + u"] 读取成功,但是读取到的内容超过512个字符,请修改读取格式.\r\n";
+}
+std::u16string HeadDump(const std::string& head) {
+    return u"服务器响应头:\r\n" + Wide(head) + u"\n";
+}
+
+std::string ExpectedRequest(const std::string& path, std::uint16_t port) {
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nAccept: */*\r\n"
+           "User-Agent: Zembra/1.04 (compatible; MSIE 8.00; Firefox 3.6; U; Windows)\r\n"
+           "Connection: close\r\n\r\n";
+}
+
+std::string Utf16Le(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+const std::string kOk = "HTTP/1.1 200 OK\r\n\r\n";
+const std::string kChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+const std::u16string kIpFormat = u"ip=*;";
+
+// A page of exactly size bytes that ends with the address.
+std::string PaddedPage(std::size_t size) {
+    const std::string tail = "ip=10.1.2.3;";
+    return std::string(size - tail.size(), '.') + tail;
+}
+
+std::string HeadOfSize(std::size_t size) {
+    const std::string start = "HTTP/1.1 200 OK\r\nX-Pad: ";
+    return start + std::string(size - start.size() - 4, 'p') + "\r\n\r\n";
+}
+
+Script Held(Script script) {
+    script.stall = true;
+    return script;
+}
+
+struct WorkerCase {
+    std::string name;
+    Script script;
+    std::u16string format;
+    std::optional<std::u16string> address;  // nullopt: the query fails
+    // The lines after the connecting line.
+    std::vector<std::u16string> log;
+    int recvTimeoutMs = 60000;
+    std::string path = "/ip";
+};
+
+std::vector<WorkerCase> Cases() {
+    const std::string page404 = "HTTP/1.0 404 Not Found\r\nServer: scripted\r\n\r\n";
+    const std::string utf16Body = "\xFF\xFE" + Utf16Le(u"<b>您的IP地址是：[192.0.2.1]</b>");
+    const std::string bothHeads =
+        "HTTP/1.1 200 OK\r\nContent-Length: 21\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string bothBody = "b\r\nip=9.9.9.9;\r\n0\r\n\r\n";  // 21 bytes, framing and all
+    const std::string long512 = "ip=" + std::string(512, '7') + ";";
+    const std::string long513 = "ip=" + std::string(513, '7') + ";";
+    return {
+        {"PlainPageEndedByTheClose",
+         Reply(kOk + kUtf8Page),
+         kDefaultFormat,
+         kPageAddress,
+         {Connected(200), Received(static_cast<long long>(kUtf8Page.size())),
+          Found(kPageAddress, kDefaultFormat)}},
+        {"ChunkedWithExtensionInSegments",
+         Held(Split({kChunked, "16;ext", "=1\r\n<p>ip=10.2", "0.30.40;</p>\r", "\n0\r\n", "\r\n"})),
+         kIpFormat,
+         u"10.20.30.40",
+         {Connected(200), Received(22), Found(u"10.20.30.40", kIpFormat)}},
+        {"ChunkSizeLineOver100Bytes",
+         Reply(kChunked + "16;" + std::string(120, 'x') +
+               "\r\n<p>ip=10.20.30.40;</p>\r\n0\r\n\r\n"),
+         kIpFormat,
+         std::nullopt,
+         {Connected(200), Received(0), kEmptyPage}},
+        {"NegativeChunkSize",
+         Reply(kChunked + "-16\r\n<p>ip=10.20.30.40;</p>\r\n0\r\n\r\n"),
+         kIpFormat,
+         std::nullopt,
+         {Connected(200), Received(0), kEmptyPage}},
+        // The coding breaks after the first chunk: what came before it is the page.
+        {"ChunkDataNotFollowedByCrLf",
+         Held(Reply(kChunked + "5\r\nip=1;XX\r\n3\r\nabc\r\n0\r\n\r\n")),
+         kIpFormat,
+         u"1",
+         {Connected(200), Received(5), Found(u"1", kIpFormat)}},
+        {"ContentLengthWithoutItsSpace",
+         Reply("HTTP/1.1 200 OK\r\nContent-Length:5\r\n\r\nip=1.2.3.4;"),
+         kIpFormat,
+         u"1.2.3.4",
+         {Connected(200), Received(11), Found(u"1.2.3.4", kIpFormat)}},
+        {"LowerCaseContentLength",
+         Reply("HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nip=1.2.3.4;"),
+         kIpFormat,
+         u"1.2.3.4",
+         {Connected(200), Received(11), Found(u"1.2.3.4", kIpFormat)}},
+        {"ContentLengthBeatsChunked",
+         Held(Reply(bothHeads + bothBody)),
+         kIpFormat,
+         u"9.9.9.9",
+         {Connected(200), Received(21), Found(u"9.9.9.9", kIpFormat)}},
+        {"NotFoundPageStillHoldsTheAddress",
+         Reply(page404 + "ip=5.6.7.8;"),
+         kIpFormat,
+         u"5.6.7.8",
+         {Connected(404), Received(11), HeadDump(page404), Found(u"5.6.7.8", kIpFormat)}},
+        {"NotFoundPageWithoutBody",
+         Reply(page404),
+         kIpFormat,
+         std::nullopt,
+         {Connected(404), Received(0), HeadDump(page404), kEmptyPage}},
+        {"HeadOf1024Bytes",
+         Reply(HeadOfSize(1024) + "ip=4.4.4.4;"),
+         kIpFormat,
+         u"4.4.4.4",
+         {Connected(200), Received(11), Found(u"4.4.4.4", kIpFormat)}},
+        {"HeadOf1025Bytes",
+         Reply(HeadOfSize(1025) + "ip=4.4.4.4;"),
+         kIpFormat,
+         std::nullopt,
+         {kReceiveFailed}},
+        {"PageOf204800Bytes",
+         Reply(kOk + PaddedPage(204800)),
+         kIpFormat,
+         u"10.1.2.3",
+         {Connected(200), Received(204800), Found(u"10.1.2.3", kIpFormat)}},
+        {"PageOf204801Bytes",
+         Reply(kOk + PaddedPage(204801)),
+         kIpFormat,
+         std::nullopt,
+         {Connected(200), kOverflow}},
+        {"ChunkedPageOver204800Bytes",
+         Reply(kChunked + "32001\r\n" + PaddedPage(0x32001) + "\r\n0\r\n\r\n"),
+         kIpFormat,
+         std::nullopt,
+         {Connected(200), kOverflow}},
+        {"Utf16WithItsMark",
+         Reply(kOk + utf16Body),
+         kDefaultFormat,
+         u"192.0.2.1",
+         {Connected(200), Received(static_cast<long long>(utf16Body.size())),
+          Found(u"192.0.2.1", kDefaultFormat)}},
+        {"BodyOfOnlyTheUtf16Mark",
+         Reply(kOk + "\xFF\xFE"),
+         kDefaultFormat,
+         std::nullopt,
+         {Connected(200), Received(2), kEmptyText}},
+        {"Utf8WithItsMark",
+         Reply(kOk + "\xEF\xBB\xBF" + kUtf8Page),
+         kDefaultFormat,
+         kPageAddress,
+         {Connected(200), Received(static_cast<long long>(kUtf8Page.size() + 3)),
+          Found(kPageAddress, kDefaultFormat)}},
+        {"AnsiCodePagePage",
+         Reply(kOk + kCp936Page),
+         kDefaultFormat,
+         kPageAddress,
+         {Connected(200), Received(static_cast<long long>(kCp936Page.size())),
+          Found(kPageAddress, kDefaultFormat)}},
+        {"PageStartingWithAZeroByte",
+         Reply(kOk + std::string(1, '\0') + "ip=1;"),
+         kIpFormat,
+         std::nullopt,
+         {Connected(200), Received(6), kEmptyText}},
+        {"BareAddressForTheStarFormat",
+         Reply(kOk + "203.0.113.5"),
+         u"*",
+         u"203.0.113.5",
+         {Connected(200), Received(11), Found(u"203.0.113.5", u"*")}},
+        {"TypedEscapesMatchLineEnds",
+         Reply(kOk + "IP:\r\n1.2.3.4\r\nend"),
+         u"IP:\\r\\n*\\r\\n",
+         u"1.2.3.4",
+         {Connected(200), Received(17), Found(u"1.2.3.4", u"IP:\\r\\n*\\r\\n")}},
+        {"TabEscape",
+         Reply(kOk + "ip\t8.8.8.8\tx"),
+         u"ip\\t*\\t",
+         u"8.8.8.8",
+         {Connected(200), Received(12), Found(u"8.8.8.8", u"ip\\t*\\t")}},
+        {"FormatNotInThePage",
+         Reply(kOk + kUtf8Page),
+         u"addr=*;",
+         std::nullopt,
+         {Connected(200), Received(static_cast<long long>(kUtf8Page.size())),
+          NotFound(u"addr=*;")}},
+        {"AddressOf512Characters",
+         Reply(kOk + long512),
+         kIpFormat,
+         Wide(std::string(512, '7')),
+         {Connected(200), Received(516), Found(Wide(std::string(512, '7')), kIpFormat)}},
+        {"AddressOf513Characters",
+         Reply(kOk + long513),
+         kIpFormat,
+         std::nullopt,
+         {Connected(200), Received(517), TooLong(kIpFormat)}},
+        {"EmptyBody",
+         Reply("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
+         kIpFormat,
+         std::nullopt,
+         {Connected(200), Received(0), kEmptyPage}},
+        {"StallBeforeTheHead", Held(Script{}), kIpFormat, std::nullopt, {kReceiveFailed}, 300},
+        {"StallInsideTheHead",
+         Held(Reply("HTTP/1.1 200 OK\r\n")),
+         kIpFormat,
+         std::nullopt,
+         {kReceiveFailed},
+         300},
+        // The time-out ends the body like the close would; the page up to there is searched.
+        {"StallAfterTheAddress",
+         Held(Split({kOk, "ip=7.7.7.7;", "more"})),
+         kIpFormat,
+         u"7.7.7.7",
+         {Connected(200), Received(15), Found(u"7.7.7.7", kIpFormat)},
+         300},
+        {"ClosedBeforeTheHead", Script{}, kIpFormat, std::nullopt, {kReceiveFailed}},
+        {"ObjectWithQuery",
+         Reply(kOk + "ip=1;"),
+         kIpFormat,
+         u"1",
+         {Connected(200), Received(5), Found(u"1", kIpFormat)},
+         60000,
+         "/cgi/ip?fmt=txt&x=1"},
+    };
+}
+
+void PrintTo(const WorkerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IpQueryWorkerTest : public testing::TestWithParam<WorkerCase> {};
+
+TEST_P(IpQueryWorkerTest, LogsEachStageAndReportsOnce) {
+    const WorkerCase& c = GetParam();
+    ScriptedServer server(c.script);
+    QueryHarness harness;
+    const std::u16string url = LoopbackUrl(server.port(), Wide(c.path));
+    const QueryResult result = harness.Run(url, c.format, c.recvTimeoutMs);
+
+    EXPECT_EQ(server.request(), ExpectedRequest(c.path, server.port()));
+    std::vector<std::u16string> expected = {Connecting(url)};
+    expected.insert(expected.end(), c.log.begin(), c.log.end());
+    EXPECT_EQ(LogCapture::Get().Lines(), expected);
+    EXPECT_TRUE(LogCapture::Get().StampsWellFormed());
+
+    EXPECT_EQ(result.messages, 1);
+    EXPECT_EQ(result.msg, WM_IPQUERY_DONE);
+    if (c.address) {
+        EXPECT_EQ(result.wParam, 0u);
+        EXPECT_TRUE(result.hasAddress);
+        EXPECT_EQ(result.address, *c.address);
+    } else {
+        EXPECT_EQ(result.wParam, 1u);
+        EXPECT_FALSE(result.hasAddress);
+    }
+    EXPECT_TRUE(result.descriptorsBack) << "a socket was left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, IpQueryWorkerTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<WorkerCase>& param) {
+                             return param.param.name;
+                         });
+
+TEST(IpQueryFailureTest, UnreachableSourcesFailWithTheConnectMessage) {
+    const std::uint16_t refused = RefusingPort();
+    // A label of more than 63 characters cannot be resolved and is never asked of DNS.
+    const std::u16string unknown = Wide(std::string(64, 'x')) + u".invalid";
+    struct Case {
+        std::u16string url;
+        std::u16string line;
+    };
+    const Case cases[] = {
+        {LoopbackUrl(refused, u"/ip"), NotConnected(u"127.0.0.1", refused)},
+        {u"http://" + unknown + u"/ip", NotConnected(unknown, 80)},
+        {u"http://" + unknown, NotConnected(unknown, 80)},
+        {u"http://127.0.0.1:99999/ip", NotConnected(u"127.0.0.1", 0)},
+        {u"http:///ip", NotConnected(u"", 80)},
+    };
+    QueryHarness harness;
+    for (const Case& c : cases) {
+        const QueryResult result = harness.Run(c.url, kIpFormat);
+        EXPECT_EQ(LogCapture::Get().Lines(),
+                  (std::vector<std::u16string>{Connecting(c.url), c.line}));
+        EXPECT_EQ(result.messages, 1);
+        EXPECT_EQ(result.wParam, 1u);
+        EXPECT_FALSE(result.hasAddress);
+        EXPECT_TRUE(result.descriptorsBack);
+    }
+}
+
+// With no descriptor left for the process, the socket cannot be created.
+TEST(IpQueryFailureTest, NoSocketFailsBeforeConnecting) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan's type checks of the logger's calls need a descriptor of their own.
+    GTEST_SKIP() << "runs in the debug and thread sanitizer builds";
+#endif
+    QueryHarness harness;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const QueryResult result = harness.Run(u"http://127.0.0.1:1/ip", kIpFormat);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(LogCapture::Get().Lines(),
+              (std::vector<std::u16string>{u"创建套接字失败,无法获取IP地址.\r\n"}));
+    EXPECT_EQ(result.messages, 1);
+    EXPECT_EQ(result.wParam, 1u);
+    EXPECT_FALSE(result.hasAddress);
+}
+
+TEST(IpQueryMessageTest, TheJobNamesTheMessageThatCarriesTheResult) {
+    EXPECT_EQ(WM_IPQUERY_DONE, 0x401u);
+    EXPECT_EQ(WM_IPTEST_DONE, 0x402u);
+    ScriptedServer server(Reply(kOk + "ip=3.3.3.3;"));
+    QueryHarness harness;
+    const QueryResult result =
+        harness.Run(LoopbackUrl(server.port(), u"/"), kIpFormat, 60000, WM_IPTEST_DONE);
+    EXPECT_EQ(result.messages, 1);
+    EXPECT_EQ(result.msg, WM_IPTEST_DONE);
+    EXPECT_EQ(result.wParam, 0u);
+    EXPECT_EQ(result.address, u"3.3.3.3");
+}
+
+// Queries run side by side on their own threads, each with its own job and result.
+TEST(IpQueryMessageTest, OverlappingQueriesEachReportTheirOwnResult) {
+    ScriptedServer slow(Split({kOk, "ip=1.1.1.1;"}, 300));
+    ScriptedServer quick(Reply(kOk + "ip=2.2.2.2;"));
+    QueryHarness harness;
+    const auto results = harness.RunTogether({{LoopbackUrl(slow.port(), u"/"), kIpFormat},
+                                              {LoopbackUrl(quick.port(), u"/"), kIpFormat}});
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0], u"2.2.2.2");
+    EXPECT_EQ(results[1], u"1.1.1.1");
+    const auto lines = LogCapture::Get().Lines();
+    EXPECT_EQ(lines.size(), 8u);
+}
+
+}  // namespace

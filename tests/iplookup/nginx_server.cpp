@@ -1,0 +1,193 @@
+#include "nginx_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "scripted_server.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* NginxBinary() {
+    for (const char* path : {"/usr/sbin/nginx", "/usr/bin/nginx"}) {
+        if (access(path, X_OK) == 0) {
+            return path;
+        }
+    }
+    return nullptr;
+}
+
+bool Accepts(std::uint16_t port) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    const bool ok = s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (s >= 0) {
+        close(s);
+    }
+    return ok;
+}
+
+// One process (no master, no workers), in the foreground, as the user running the
+// tests, so neither the "user" directive nor a daemon is involved; every path that
+// nginx would otherwise take from its build lies in the prefix.
+std::string Config(const std::string& dir, std::uint16_t port) {
+    std::ostringstream c;
+    c << "daemon off;\n"
+         "master_process off;\n"
+         "error_log "
+      << dir << "/error.log info;\n"
+      << "pid " << dir << "/nginx.pid;\n"
+      << "events { worker_connections 64; }\n"
+         "http {\n"
+         "    types { text/html html; text/plain txt; }\n"
+         "    default_type application/octet-stream;\n"
+         "    client_body_temp_path "
+      << dir << "/body;\n"
+      << "    proxy_temp_path " << dir << "/proxy;\n"
+      << "    fastcgi_temp_path " << dir << "/fastcgi;\n"
+      << "    uwsgi_temp_path " << dir << "/uwsgi;\n"
+      << "    scgi_temp_path " << dir << "/scgi;\n"
+      << "    log_format probe '$request|$http_host|$http_user_agent|$http_accept|"
+         "$http_connection';\n"
+      << "    access_log " << dir << "/access.log probe;\n"
+      << "    server {\n"
+         "        listen 127.0.0.1:"
+      << port << ";\n"
+      << "        root " << dir << "/www;\n"
+      << "    }\n"
+         "}\n";
+    return c.str();
+}
+
+}  // namespace
+
+NginxServer::~NginxServer() {
+    Stop();
+    if (!dir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+}
+
+bool NginxServer::Start(const std::map<std::string, std::string>& files) {
+    if (NginxBinary() == nullptr) {
+        error_ = "nginx is not installed (scripts/setup installs nginx-light)";
+        return false;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zembra-nginx-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        error_ = "no temporary folder";
+        return false;
+    }
+    dir_ = pattern;
+    fs::create_directories(dir_ + "/www");
+    for (const auto& [name, bytes] : files) {
+        std::ofstream(dir_ + "/www/" + name, std::ios::binary) << bytes;
+    }
+    // A port found free can be taken before nginx binds it; then try another.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (Launch()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NginxServer::Launch() {
+    port_ = RefusingPort();
+    const std::string conf = dir_ + "/nginx.conf";
+    std::ofstream(conf) << Config(dir_, port_);
+    const std::string out = dir_ + "/stderr.log";
+    std::vector<std::string> args = {NginxBinary(), "-p", dir_ + "/",         "-c",
+                                     conf,          "-e", dir_ + "/error.log"};
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        error_ = "fork failed";
+        return false;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec. nginx goes when the tests go.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    pid_ = pid;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            error_ = "nginx ended at start: " + ReadFile("stderr.log") + ReadFile("error.log");
+            return false;
+        }
+        if (Accepts(port_)) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    error_ = "nginx did not answer on its port: " + ReadFile("error.log");
+    Stop();
+    return false;
+}
+
+void NginxServer::Stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        pid_ = -1;
+    }
+}
+
+std::string NginxServer::ReadFile(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string NginxServer::AccessLog() const {
+    return ReadFile("access.log");
+}

@@ -1,0 +1,37 @@
+// A real HTTP server for the tests: Debian's nginx, started as a child process on a free
+// loopback port with its own configuration, prefix, logs and pid file in a temporary
+// folder, and stopped by its pid.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class NginxServer {
+  public:
+    NginxServer() = default;
+    // Stops nginx and removes its folder.
+    ~NginxServer();
+    NginxServer(const NginxServer&) = delete;
+    NginxServer& operator=(const NginxServer&) = delete;
+
+    // Serves files (name -> bytes) from its document root. False, with the reason in
+    // Error(), when nginx is missing or does not come up.
+    bool Start(const std::map<std::string, std::string>& files);
+    // Ends the nginx process by its pid.
+    void Stop();
+
+    std::uint16_t port() const { return port_; }
+    // One line per request: request line | Host | User-Agent | Accept | Connection.
+    std::string AccessLog() const;
+    const std::string& Error() const { return error_; }
+
+  private:
+    bool Launch();
+    std::string ReadFile(const std::string& name) const;
+
+    std::string dir_;
+    std::uint16_t port_ = 0;
+    int pid_ = -1;
+    std::string error_;
+};

@@ -1,0 +1,161 @@
+// The library against a real SMTP server (aiosmtpd) on loopback.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <smtp.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "session.h"
+
+namespace {
+
+constexpr const char* kUser = "zembra";
+constexpr const char* kPassword = "s3cret:pass";
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::chrono::sys_seconds Now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+// Whether date is the Date header value of a second from first to last.
+bool DatedBetween(const std::string& date, std::chrono::sys_seconds first,
+                  std::chrono::sys_seconds last) {
+    for (auto t = first; t <= last; t += std::chrono::seconds{1}) {
+        const std::u16string text = CMail::FormatDate(t);
+        if (date == std::string(text.begin(), text.end())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Starts the server script with Debian's Python and stops it by its pid.
+class RealServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zembra-smtp-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        const std::string script = SMTP_SERVER_SCRIPT;
+
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execl("/usr/bin/python3", "python3", script.c_str(), "--dir", dir_.c_str(), "--user",
+                  kUser, "--password", kPassword, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // The first line names the port; a server that does not start within the wait
+        // fails the test instead of hanging it.
+        std::string line;
+        pollfd p{out[0], POLLIN, 0};
+        char c = 0;
+        while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 &&
+               read(out[0], &c, 1) == 1) {
+            line += c;
+        }
+        close(out[0]);
+        ASSERT_EQ(line.rfind("PORT ", 0), 0u) << "server did not start: " << line;
+        port_ = std::atoi(line.c_str() + 5);
+        ASSERT_GT(port_, 0);
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        if (!dir_.empty()) {
+            std::filesystem::remove_all(dir_);
+        }
+    }
+
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(RealServer, DeliversAChineseMail) {
+    const char16_t* subject = u"IP地址变了：主机 zembra";
+    // Long enough for several Base64 lines of the body.
+    const std::u16string body =
+        u"主机 zembra 的外网地址已经改变。\r\n新地址：203.0.113.7\r\n旧地址：198.51.100.2\r\n"
+        u"这封邮件由 Zembra 自动发送，请勿回复。\r\n";
+
+    const auto before = Now();
+    SMTP_HANDLE handle = SMTP_Create();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", port_), 1);
+    ASSERT_EQ(SMTP_Login(handle, u"zembra", u"s3cret:pass"), 1);
+    ASSERT_EQ(SMTP_SendTextMail(handle, subject, body.c_str(), u"ip@example.cn",
+                                u"owner@example.cn;second@example.cn"),
+              1);
+    EXPECT_EQ(SMTP_Destroy(handle), 1);
+    const auto after = Now();
+
+    EXPECT_EQ(ReadFile(dir_ / "1.envelope"),
+              "from ip@example.cn\n"
+              "to owner@example.cn\n"
+              "to second@example.cn\n"
+              "login zembra\n"
+              "subject IP地址变了：主机 zembra\n");
+    EXPECT_EQ(ReadFile(dir_ / "1.body"),
+              "主机 zembra 的外网地址已经改变。\r\n新地址：203.0.113.7\r\n旧地址：198.51.100.2\r\n"
+              "这封邮件由 Zembra 自动发送，请勿回复。\r\n");
+    const std::string raw = ReadFile(dir_ / "1.eml");
+    // The mail is dated the moment it went out.
+    ASSERT_EQ(raw.rfind("Date: ", 0), 0u) << raw;
+    const std::string date = raw.substr(6, raw.find("\r\n") - 6);
+    EXPECT_TRUE(DatedBetween(date, before, after)) << date;
+    EXPECT_NE(raw.find("\r\nFrom: <ip@example.cn>\r\n"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("\r\nTo: <owner@example.cn>,<second@example.cn>\r\n"), std::string::npos)
+        << raw;
+    EXPECT_NE(raw.find("\r\nContent-Type:text/plain; charset=GB2312\r\n"), std::string::npos);
+}
+
+TEST_F(RealServer, WrongPasswordFails) {
+    SMTP_HANDLE handle = SMTP_Create();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", port_), 1);
+    EXPECT_EQ(SMTP_Login(handle, u"zembra", u"wrong"), 0);
+    // Still connected: QUIT goes out and is answered.
+    EXPECT_EQ(SMTP_Disconnect(handle), 1);
+    EXPECT_EQ(SMTP_Destroy(handle), 1);
+
+    // The session class shows the server's refusal; a silent server would show
+    // "Socket Error" after the short time-out instead.
+    CSMTP session;
+    session.SetReplyTimeout(5000);
+    ASSERT_EQ(session.Connect(u"127.0.0.1", port_), 1);
+    EXPECT_EQ(session.Login(u"zembra", u"s3cret:pas"), 0);
+    EXPECT_EQ(session.GetLastError(), u"535:SMTP password error.");
+    EXPECT_EQ(session.Login(u"zembr", u"s3cret:pass"), 0);
+    EXPECT_EQ(session.GetLastError(), u"535:SMTP password error.");
+    EXPECT_EQ(session.Disconnect(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "1.eml"));
+}
+
+}  // namespace

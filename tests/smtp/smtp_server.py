@@ -1,0 +1,89 @@
+"""A real SMTP server for the tests: aiosmtpd on a free loopback port, AUTH LOGIN
+without TLS and after HELO, one accepted user. Each mail it takes is written to DIR as
+N.envelope (sender, recipients, login, subject; UTF-8), N.body (the decoded body, UTF-8)
+and N.eml (the raw bytes). Prints "PORT n" once it listens; runs until SIGTERM."""
+
+import argparse
+import asyncio
+import email
+import email.header
+import email.policy
+import os
+import signal
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword, syntax
+
+
+class HeloAuthSMTP(SMTP):
+    """Takes AUTH after HELO as well as after EHLO, as many servers do."""
+
+    @syntax("AUTH <mechanism>")
+    async def smtp_AUTH(self, arg):
+        extended = self.session.extended_smtp
+        self.session.extended_smtp = True
+        try:
+            await super().smtp_AUTH(arg)
+        finally:
+            self.session.extended_smtp = extended
+
+
+class Recorder:
+    def __init__(self, directory):
+        self.directory = directory
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.directory, str(self.count))
+        raw = envelope.original_content
+        message = email.message_from_bytes(raw, policy=email.policy.compat32)
+        subject = "".join(
+            part.decode(charset or "ascii") if isinstance(part, bytes) else part
+            for part, charset in email.header.decode_header(message.get("Subject", "")))
+        body = message.get_payload(decode=True).decode(message.get_content_charset())
+        login = session.auth_data.login.decode() if session.authenticated else ""
+        with open(base + ".eml", "wb") as f:
+            f.write(raw)
+        with open(base + ".body", "w", encoding="utf-8", newline="") as f:
+            f.write(body)
+        with open(base + ".envelope", "w", encoding="utf-8", newline="") as f:
+            f.write("from " + envelope.mail_from + "\n")
+            for rcpt in envelope.rcpt_tos:
+                f.write("to " + rcpt + "\n")
+            f.write("login " + login + "\n")
+            f.write("subject " + subject + "\n")
+        return "250 OK queued as " + str(self.count)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    args = parser.parse_args()
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword)
+              and auth_data.login == args.user.encode()
+              and auth_data.password == args.password.encode())
+        # Not handled: a refusal is answered with the server's own 535.
+        return AuthResult(success=ok, handled=False, auth_data=auth_data)
+
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+    recorder = Recorder(args.dir)
+
+    def factory():
+        return HeloAuthSMTP(recorder, hostname="zembra-test", auth_require_tls=False,
+                            authenticator=authenticator, loop=loop)
+
+    server = loop.run_until_complete(loop.create_server(factory, host="127.0.0.1", port=0))
+    print("PORT", server.sockets[0].getsockname()[1], flush=True)
+    loop.add_signal_handler(signal.SIGTERM, loop.stop)
+    loop.run_forever()
+    server.close()
+    loop.run_until_complete(server.wait_closed())
+
+
+if __name__ == "__main__":
+    main()
