@@ -1,0 +1,56 @@
+#include "command_line.h"
+
+#include "textcodec/textcodec.h"
+
+const char* const kUsage =
+    "Usage: zembra [hide]                      the desktop program (hide: only the tray icon)\n"
+    "       zembra --headless                  the same program without a window; the log\n"
+    "                                          goes to standard output; ends on SIGINT/SIGTERM\n"
+    "       zembra --headless --once           one check with its report; exit 0 on success\n"
+    "       zembra --headless --test ip|mail|command\n"
+    "                                          one test of the settings page with the saved\n"
+    "                                          settings; exit 0 on success\n"
+    "Options: --dir DIR   keep settings.ini, IP.TXT and TESTIP.TXT in DIR (also ZEMBRA_DIR)\n"
+    "         --help      this text\n"
+    "         --version   the program's version\n";
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    std::string rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--headless") {
+            line.headless = true;
+        } else if (a == "--once") {
+            line.once = true;
+        } else if (a == "--help") {
+            line.help = true;
+        } else if (a == "--version") {
+            line.version = true;
+        } else if (a == "--test" || a == "--dir") {
+            if (i + 1 >= args.size()) {
+                line.error = a + " needs a value";
+                return line;
+            }
+            (a == "--test" ? line.test : line.dir) = args[++i];
+        } else if (a.rfind("--test=", 0) == 0) {
+            line.test = a.substr(7);
+        } else if (a.rfind("--dir=", 0) == 0) {
+            line.dir = a.substr(6);
+        } else if (a.rfind("--", 0) == 0) {
+            line.error = "unknown option " + a;
+            return line;
+        } else {
+            rest += (rest.empty() ? "" : " ") + a;
+        }
+    }
+    if (!line.test.empty() && line.test != "ip" && line.test != "mail" && line.test != "command") {
+        line.error = "--test takes ip, mail or command";
+    } else if ((line.once || !line.test.empty()) && !line.headless) {
+        line.error = "--once and --test run with --headless";
+    } else if (line.once && !line.test.empty()) {
+        line.error = "--once and --test do not go together";
+    }
+    line.rest = Utf8ToWide(rest.c_str());
+    return line;
+}

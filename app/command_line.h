@@ -1,0 +1,22 @@
+// The program's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    bool headless = false;
+    bool once = false;
+    std::string test;  // "ip", "mail" or "command"
+    std::string dir;
+    bool help = false;
+    bool version = false;
+    // The words that are not options, joined by blanks: the program's own command line,
+    // of which it knows only "hide".
+    std::u16string rest;
+    std::string error;  // set when the line cannot be used
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+extern const char* const kUsage;

@@ -1,0 +1,99 @@
+#include "headless_main.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <memory>
+#include <optional>
+
+#include "log/logger.h"
+#include "platform/headless/headless_ui.h"
+#include "settings/app_settings.h"
+#include "stdout_appender.h"
+#include "zembra_app.h"
+#include "zembra_dlg.h"
+
+namespace {
+
+sigset_t EndSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// SIGINT, SIGTERM and SIGHUP are taken by one waiting thread, which asks the loop to end;
+// the other threads never see them.
+void* WaitForEndSignal(void* ui) {
+    sigset_t set = EndSignals();
+    int signal = 0;
+    if (sigwait(&set, &signal) == 0) {
+        static_cast<plat::HeadlessUi*>(ui)->PostQuitMessage(128 + signal);
+    }
+    return nullptr;
+}
+
+int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
+    std::optional<bool> result;
+    dlg.onTestDone = [&](bool ok) { result = ok; };
+    if (test == "ip") {
+        dlg.TestIpSource(theSettings.strIPSource, theSettings.strFmt);
+    } else if (test == "mail") {
+        dlg.TestMail(theSettings.strSmtp, theSettings.Port, theSettings.strUserName,
+                     theSettings.strPwd, theSettings.strRecvName, theSettings.strSubject,
+                     theSettings.strContent);
+    } else {
+        dlg.TestCommand(theSettings.strExec);
+    }
+    ui.PumpUntil([&] { return result.has_value(); }, std::chrono::hours(24));
+    return result.value_or(false) ? 0 : 1;
+}
+
+int RunOnce(plat::HeadlessUi& ui, CZembraDlg& dlg) {
+    std::optional<bool> result;
+    dlg.onCheckDone = [&](bool ok) { result = ok; };
+    if (!dlg.IsRunning()) {
+        dlg.StartQuery();
+    }
+    ui.PumpUntil([&] { return result.has_value(); }, std::chrono::hours(24));
+    return result.value_or(false) ? 0 : 1;
+}
+
+}  // namespace
+
+int RunHeadless(const CommandLine& line) {
+    sigset_t set = EndSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    plat::HeadlessUi ui;
+    plat::SetUi(&ui);
+    pthread_t waiter;
+    if (pthread_create(&waiter, nullptr, WaitForEndSignal, &ui) == 0) {
+        pthread_detach(waiter);
+    }
+
+    theLogger.addAppender(std::make_unique<StdoutAppender>());
+    theApp.m_lpCmdLine = line.rest;
+    theApp.InitInstance();
+    CZembraDlg* dlg = g_pMainDlg;
+    int code = 1;
+    if (dlg && dlg->GetSafeHwnd()) {
+        if (!line.test.empty()) {
+            code = RunTest(ui, *dlg, line.test);
+        } else if (line.once) {
+            code = RunOnce(ui, *dlg);
+        } else {
+            if (!dlg->IsRunning()) {
+                dlg->StartRunning();
+            }
+            ui.Run();
+            code = 0;
+        }
+        if (dlg->GetSafeHwnd()) {
+            dlg->OnExit();
+        }
+    }
+    theApp.ExitInstance();
+    return code;
+}

@@ -1,0 +1,34 @@
+// The notification mail: a job record handed to a worker thread that sends one mail
+// through the mail library and reports once to the main window.
+#pragma once
+
+#include <string>
+
+#include "platform/window.h"
+
+inline constexpr unsigned WM_MAIL_DONE = plat::WM_USER + 3;
+inline constexpr unsigned WM_MAILTEST_DONE = plat::WM_USER + 4;
+
+struct MailJob {
+    std::u16string strSmtp;
+    int Port = 25;
+    std::u16string strUserName;
+    std::u16string strPwd;
+    std::u16string strRecvName;
+    std::u16string strContent;
+    std::u16string strSubject;
+    std::u16string strNewIP;
+    plat::HWND hwndNotify = nullptr;
+    unsigned nNotifyMsg = WM_MAIL_DONE;
+};
+
+// The local host name, or "Unknown PC Name" when it cannot be read.
+std::u16string GetHostName();
+
+// The template with @HOSTNAME, @OLDIP and @NEWIP filled in, and the signature appended
+// when asked for.
+std::u16string FillPlaceholders(const std::u16string& tmpl, const std::u16string& oldIp,
+                                const std::u16string& newIp, bool signature);
+
+// The worker: param is a heap MailJob, which it deletes.
+void MailWorker(void* param);

@@ -1,0 +1,78 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "headless_main.h"
+#include "program_files.h"
+#include "textcodec/textcodec.h"
+
+#ifdef ZEMBRA_WITH_QT
+#include "desktop_main.h"
+#endif
+
+namespace {
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "zembra: %s\n%s", line.error.c_str(), kUsage);
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::puts("Zembra 1.26");
+        return 0;
+    }
+    std::string dir = line.dir;
+    if (dir.empty()) {
+        const char* env = std::getenv("ZEMBRA_DIR");
+        dir = env ? env : "";
+    }
+    if (!dir.empty()) {
+        if (::access(dir.c_str(), F_OK) != 0) {
+            std::fprintf(stderr, "zembra: the folder %s does not exist\n", dir.c_str());
+            return 2;
+        }
+        SetProgramFolder(Utf8ToWide(dir.c_str()));
+    }
+
+    int code;
+    if (line.headless) {
+        code = RunHeadless(line);
+    } else {
+#ifdef ZEMBRA_WITH_QT
+        if (!HasDisplay()) {
+            std::fputs("zembra: no display; run zembra --headless\n", stderr);
+            return 2;
+        }
+        code = RunDesktop(argc, argv, line);
+#else
+        (void)HasDisplay;
+        std::fputs("zembra: built without the desktop; run zembra --headless\n", stderr);
+        return 2;
+#endif
+    }
+    // Workers still under way are not waited for: they end with the process, before the
+    // static objects they use go away.
+    std::fflush(stdout);
+    std::_Exit(code);
+}

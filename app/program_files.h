@@ -1,0 +1,17 @@
+// Files beside the program: settings.ini, IP.TXT and TESTIP.TXT live in the program's
+// folder, the executable's own unless --dir (or ZEMBRA_DIR) names another.
+#pragma once
+
+#include <string>
+
+// Sets the folder that stands in for the executable's (empty: the executable's own).
+void SetProgramFolder(const std::u16string& folder);
+
+enum class PathResult { Ok, NoModulePath, NoSeparator };
+
+// The program's own path with its file name replaced by name.
+PathResult FileBesideProgram(const char16_t* name, std::u16string& path);
+
+// Writes text as UTF-16LE after the byte-order mark FF FE, without terminator or line end,
+// creating or truncating the file. False when it cannot be written.
+bool WriteAddressFile(const std::u16string& path, const std::u16string& text);

@@ -1,0 +1,12 @@
+// The headless program's log: every line on standard output as UTF-8, CR LF as one line
+// feed, each line ended.
+#pragma once
+
+#include "log/logger.h"
+
+class StdoutAppender : public TavoLogger::Appender {
+  public:
+    int write(const std::u16string& line) override;
+    bool isReady() const override { return true; }
+    void close() override {}
+};

@@ -1,0 +1,50 @@
+#include "zembra_app.h"
+
+#include "log/logger.h"
+#include "program_files.h"
+#include "zembra_dlg.h"
+
+CZembraApp theApp;
+CZembraDlg* g_pMainDlg = nullptr;
+
+namespace {
+
+bool EqualsIgnoringCase(const std::u16string& a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char16_t c) {
+            return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+        };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CZembraApp::InitInstance() {
+    theLogger.init(u"%m/%d/%Y-%H:%M:%S");
+    std::u16string path;
+    if (FileBesideProgram(u"settings.ini", path) == PathResult::Ok) {
+        m_pszProfileName = path;
+    }
+    g_pMainDlg = new CZembraDlg;
+    m_pMainWnd = g_pMainDlg;
+    g_pMainDlg->Create();
+    if (plat::HWND hwnd = g_pMainDlg->GetSafeHwnd()) {
+        hwnd->ShowWindow(EqualsIgnoringCase(m_lpCmdLine, u"hide") ? plat::SW_HIDE : m_nCmdShow);
+    }
+    return true;
+}
+
+int CZembraApp::ExitInstance() {
+    delete g_pMainDlg;
+    g_pMainDlg = nullptr;
+    m_pMainWnd = nullptr;
+    theLogger.shutdown();
+    return 0;
+}

@@ -1,0 +1,194 @@
+#include "zembra_dlg.h"
+
+#include "iplookup/ip_query.h"
+#include "log/logger.h"
+#include "mail_job.h"
+#include "resources.h"
+#include "settings/app_settings.h"
+
+int g_nCurPage = 0;
+std::u16string g_strNewIP = u"0.0.0.0";
+
+namespace {
+
+class CAboutDlg : public plat::MessageHandler {
+  public:
+    plat::LRESULT WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM wParam,
+                             plat::LPARAM) override {
+        if (msg == plat::WM_COMMAND &&
+            (plat::LoWord(wParam) == plat::IDOK || plat::LoWord(wParam) == plat::IDCANCEL)) {
+            plat::TheUi().EndDialog(hwnd, static_cast<int>(plat::LoWord(wParam)));
+        }
+        return 0;
+    }
+};
+
+// The page list's items and where the pages sit in the client area, in pixels.
+constexpr int kPageLeft = 100;
+constexpr int kPageTop = 10;
+constexpr unsigned kTrayId = 100;
+constexpr unsigned kBalloonTimeout = 500;
+
+}  // namespace
+
+CZembraDlg::CZembraDlg()
+    : m_hIcon(IDR_MAINFRAME), m_nTimerID(0), m_bRunning(false), m_bReportPending(false) {}
+
+CZembraDlg::~CZembraDlg() = default;
+
+bool CZembraDlg::Create() {
+    plat::TheUi().CreateDialogWindow(kMainDialogTemplate, this, nullptr);
+    return m_hWnd != nullptr;
+}
+
+plat::LRESULT CZembraDlg::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM wParam,
+                                     plat::LPARAM lParam) {
+    switch (msg) {
+        case plat::WM_INITDIALOG:
+            m_hWnd = hwnd;
+            OnInitDialog();
+            return 0;
+        case plat::WM_SYSCOMMAND:
+            OnSysCommand(static_cast<unsigned>(wParam));
+            return 0;
+        case plat::WM_COMMAND:
+            switch (plat::LoWord(wParam)) {
+                case plat::IDOK:
+                    OnRunStop();
+                    break;
+                case IDC_CLEAR_LOG:
+                    OnClearLog();
+                    break;
+                case IDC_CLEAR_IP:
+                    OnClearRecordedIP();
+                    break;
+                case plat::IDCANCEL:
+                    OnExit();
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        case WM_IPQUERY_DONE:
+            return OnIpQueryDone(wParam, lParam);
+        case WM_IPTEST_DONE:
+            return OnIpTestDone(wParam, lParam);
+        case WM_MAIL_DONE:
+            return OnMailDone(wParam, lParam);
+        case WM_MAILTEST_DONE:
+            return OnMailTestDone(wParam, lParam);
+        case WM_TRAY_NOTIFY:
+            return OnTrayNotify(wParam, lParam);
+        case plat::WM_TIMER:
+            OnTimer(static_cast<unsigned>(wParam));
+            return 0;
+        case plat::WM_CLOSE:
+            OnClose();
+            return 0;
+        case plat::WM_NOTIFY: {
+            const auto* hdr = reinterpret_cast<const plat::NMHDR*>(lParam);
+            if (hdr && hdr->idFrom == IDC_LIST_PAGES && hdr->code == plat::LVN_ITEMCHANGING) {
+                return OnPageChanging(*reinterpret_cast<const plat::NMLISTVIEW*>(lParam));
+            }
+            return 0;
+        }
+        case WM_LOG_APPEND:
+            return OnLogAppend(wParam, lParam);
+        default:
+            return 0;
+    }
+}
+
+bool CZembraDlg::OnInitDialog() {
+    if (kAboutItemText[0]) {
+        m_hWnd->AppendSystemMenuItem(IDM_ABOUTBOX, kAboutItemText);
+    }
+    m_hWnd->SetIcon(m_hIcon);
+    theLogger.addWindowAppender(m_hWnd);
+
+    m_hWnd->InsertListItem(IDC_LIST_PAGES, 0, u"设置", IDI_SETTING);
+    m_hWnd->InsertListItem(IDC_LIST_PAGES, 1, u"日志", IDI_LOG);
+
+    m_pageSetting.Create(m_hWnd);
+    m_pageSetting.pOwner = this;
+    m_pageLog.Create(m_hWnd);
+    if (plat::HWND page = m_pageSetting.GetSafeHwnd()) {
+        page->MoveTo(kPageLeft, kPageTop);
+        page->ShowWindow(plat::SW_SHOW);
+    }
+    if (plat::HWND page = m_pageLog.GetSafeHwnd()) {
+        page->MoveTo(kPageLeft, kPageTop);
+        page->ShowWindow(plat::SW_HIDE);
+    }
+
+    m_nid = plat::NotifyIconData{};
+    m_nid.hWnd = m_hWnd;
+    m_nid.uID = kTrayId;
+    m_nid.uFlags = plat::NIF_MESSAGE | plat::NIF_ICON | plat::NIF_TIP;
+    m_nid.uCallbackMessage = WM_TRAY_NOTIFY;
+    m_nid.iconId = IDR_MAINFRAME;
+    m_nid.szTip = kAppCaption;
+    m_nid.szInfo = u"0.0.0.0";
+    m_nid.uTimeout = kBalloonTimeout;
+    m_nid.szInfoTitle = kAppCaption;
+    m_nid.dwInfoFlags = plat::NIIF_INFO;
+    plat::TheUi().NotifyIcon(plat::NIM_ADD, m_nid);
+
+    LoadSettings();
+    UpdateTitleAndTip(theSettings.LastIP, false);
+    m_hWnd->SetFocusItem(IDC_LIST_PAGES);
+    if (theSettings.bAutoRun) {
+        StartRunning();
+    }
+    return false;
+}
+
+void CZembraDlg::ShowPage(int page) {
+    if ((page != 0 && page != 1) || page == g_nCurPage) {
+        return;
+    }
+    plat::HWND setting = m_pageSetting.GetSafeHwnd();
+    plat::HWND log = m_pageLog.GetSafeHwnd();
+    if (setting) {
+        setting->ShowWindow(page == 0 ? plat::SW_SHOW : plat::SW_HIDE);
+    }
+    if (log) {
+        log->ShowWindow(page == 1 ? plat::SW_SHOW : plat::SW_HIDE);
+    }
+    g_nCurPage = page;
+}
+
+plat::LRESULT CZembraDlg::OnPageChanging(const plat::NMLISTVIEW& change) {
+    if ((change.uChanged & plat::LVIF_STATE) && (change.uNewState & plat::LVIS_FOCUSED)) {
+        ShowPage(change.iItem);
+    }
+    return 0;
+}
+
+void CZembraDlg::OnSysCommand(unsigned id) {
+    if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        plat::TheUi().DoModal(kAboutTemplate, &about, m_hWnd);
+    }
+}
+
+void CZembraDlg::OnClose() {
+    m_hWnd->ShowWindow(plat::SW_MINIMIZE);
+    m_hWnd->ShowWindow(plat::SW_HIDE);
+}
+
+void CZembraDlg::OnExit() {
+    plat::TheUi().NotifyIcon(plat::NIM_DELETE, m_nid);
+    plat::HWND hwnd = m_hWnd;
+    m_hWnd = nullptr;
+    hwnd->DestroyWindow();
+    plat::TheUi().PostQuitMessage(0);
+}
+
+plat::LRESULT CZembraDlg::OnTrayNotify(plat::WPARAM, plat::LPARAM lParam) {
+    if (lParam == plat::WM_LBUTTONUP || lParam == plat::WM_RBUTTONUP) {
+        m_hWnd->ShowWindow(plat::SW_SHOW);
+        m_hWnd->ShowWindow(plat::SW_RESTORE);
+    }
+    return 0;
+}

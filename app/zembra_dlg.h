@@ -1,0 +1,95 @@
+// The main window: page list, the settings and log pages, the tray icon, and the check
+// cycle, the tests and the log view that run on it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "log_page.h"
+#include "platform/window.h"
+#include "settings/setting_page.h"
+
+inline constexpr unsigned WM_TRAY_NOTIFY = plat::WM_USER + 5;
+
+// Which page is shown: 0 the settings page, 1 the log page.
+extern int g_nCurPage;
+// The newest address a scheduled check delivered; "0.0.0.0" until then.
+extern std::u16string g_strNewIP;
+
+class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
+  public:
+    CZembraDlg();
+    virtual ~CZembraDlg();
+
+    // Builds the window (OnInitDialog runs inside). False when it could not be made.
+    bool Create();
+    plat::HWND GetSafeHwnd() const { return m_hWnd; }
+
+    plat::LRESULT WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM wParam,
+                             plat::LPARAM lParam) override;
+
+    // Window and tray.
+    bool OnInitDialog();
+    void ShowPage(int page);
+    void OnSysCommand(unsigned id);
+    void OnClose();
+    void OnExit();
+    plat::LRESULT OnTrayNotify(plat::WPARAM wParam, plat::LPARAM lParam);
+    plat::LRESULT OnPageChanging(const plat::NMLISTVIEW& change);
+
+    // Check cycle.
+    void OnRunStop();
+    bool StartRunning();
+    bool StopRunning();
+    void OnTimer(unsigned id);
+    void StartQuery();
+    plat::LRESULT OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam);
+    plat::LRESULT OnMailDone(plat::WPARAM wParam, plat::LPARAM lParam);
+    void SaveLastIP(const std::u16string& address, bool balloon);
+    void UpdateTitleAndTip(const std::u16string& address, bool balloon);
+    void OnClearRecordedIP();
+
+    // Tests of the settings page, and the mail job.
+    void TestCommand(const std::u16string& command) override;
+    void TestIpSource(const std::u16string& source, const std::u16string& format) override;
+    plat::LRESULT OnIpTestDone(plat::WPARAM wParam, plat::LPARAM lParam);
+    void StartMailJob(const std::u16string& oldIp, const std::u16string& newIp);
+    void TestMail(const std::u16string& server, int port, const std::u16string& user,
+                  const std::u16string& password, const std::u16string& recipients,
+                  const std::u16string& subject, const std::u16string& body) override;
+    plat::LRESULT OnMailTestDone(plat::WPARAM wParam, plat::LPARAM lParam);
+
+    // Settings.
+    bool LoadSettings();
+    bool SaveSettings() override;
+
+    // Log view.
+    plat::LRESULT OnLogAppend(plat::WPARAM wParam, plat::LPARAM lParam);
+    void AppendLogText(const char16_t* text);
+    void OnClearLog();
+
+    bool IsRunning() const { return m_bRunning; }
+    CSettingPage& SettingPage() { return m_pageSetting; }
+    CLogPage& LogPage() { return m_pageLog; }
+
+    // What the headless program waits for: the end of a check (its report and mail
+    // included) and the end of a test, each with its success.
+    std::function<void(bool)> onCheckDone;
+    std::function<void(bool)> onTestDone;
+
+  private:
+    void RunCommandStep();
+    void WriteLastIP(const std::u16string& address);
+    void FinishCheck(bool ok);
+    void FinishTest(bool ok);
+
+    plat::HWND m_hWnd = nullptr;
+    int m_hIcon;
+    unsigned m_nTimerID;
+    bool m_bRunning;
+    int m_nCountdown = 0;
+    bool m_bReportPending;
+    plat::NotifyIconData m_nid;
+    CSettingPage m_pageSetting;
+    CLogPage m_pageLog;
+};
