@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "nginx_server.h"
+#include "support/nginx_server.h"
 #include "pages.h"
 #include "query_harness.h"
 

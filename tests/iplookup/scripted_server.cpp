@@ -51,15 +51,6 @@ Script Split(const std::vector<std::string>& pieces, int pauseMs) {
     return script;
 }
 
-std::uint16_t RefusingPort() {
-    std::uint16_t port = 0;
-    const int s = BoundSocket(&port);
-    if (s >= 0) {
-        close(s);
-    }
-    return port;
-}
-
 ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)) {
     listener_ = BoundSocket(&port_);
     if (listener_ >= 0 && listen(listener_, 1) == 0) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/free_port.h"
+
 struct Segment {
     std::string bytes;
     int pauseMs = 0;  // before this segment, so it leaves in a TCP segment of its own
@@ -52,6 +54,3 @@ class ScriptedServer {
     std::string request_;
     bool clientClosedFirst_ = false;
 };
-
-// A loopback port that nobody listens on, so a connection to it is refused.
-std::uint16_t RefusingPort();

@@ -1,21 +1,16 @@
 // The library against a real SMTP server (aiosmtpd) on loopback.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <smtp.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "session.h"
+#include "support/smtp_server.h"
 
 namespace {
 
@@ -45,56 +40,17 @@ bool DatedBetween(const std::string& date, std::chrono::sys_seconds first,
     return false;
 }
 
-// Starts the server script with Debian's Python and stops it by its pid.
+// The real server, started for each test and stopped by its pid.
 class RealServer : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zembra-smtp-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        const std::string script = SMTP_SERVER_SCRIPT;
-
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl("/usr/bin/python3", "python3", script.c_str(), "--dir", dir_.c_str(), "--user",
-                  kUser, "--password", kPassword, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        // The first line names the port; a server that does not start within the wait
-        // fails the test instead of hanging it.
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        char c = 0;
-        while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 &&
-               read(out[0], &c, 1) == 1) {
-            line += c;
-        }
-        close(out[0]);
-        ASSERT_EQ(line.rfind("PORT ", 0), 0u) << "server did not start: " << line;
-        port_ = std::atoi(line.c_str() + 5);
-        ASSERT_GT(port_, 0);
+        ASSERT_TRUE(server_.Start(kUser, kPassword)) << server_.Error();
+        dir_ = server_.dir();
+        port_ = server_.port();
     }
 
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        if (!dir_.empty()) {
-            std::filesystem::remove_all(dir_);
-        }
-    }
-
+    SmtpServer server_;
     std::filesystem::path dir_;
-    pid_t pid_ = -1;
     int port_ = 0;
 };
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "scripted_server.h"
+#include "support/free_port.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -103,7 +103,7 @@ bool NginxServer::Start(const std::map<std::string, std::string>& files) {
     dir_ = pattern;
     fs::create_directories(dir_ + "/www");
     for (const auto& [name, bytes] : files) {
-        std::ofstream(dir_ + "/www/" + name, std::ios::binary) << bytes;
+        SetFile(name, bytes);
     }
     // A port found free can be taken before nginx binds it; then try another.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -164,6 +164,20 @@ bool NginxServer::Launch() {
     error_ = "nginx did not answer on its port: " + ReadFile("error.log");
     Stop();
     return false;
+}
+
+bool NginxServer::SetFile(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/www/" + name;
+    {
+        std::ofstream out(path + ".new", std::ios::binary);
+        out << bytes;
+        if (!out.flush()) {
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(path + ".new", path, ec);
+    return !ec;
 }
 
 void NginxServer::Stop() {

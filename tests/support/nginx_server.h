@@ -18,6 +18,8 @@ class NginxServer {
     // Serves files (name -> bytes) from its document root. False, with the reason in
     // Error(), when nginx is missing or does not come up.
     bool Start(const std::map<std::string, std::string>& files);
+    // Puts a file into the document root, or replaces it whole: nginx never sees half of it.
+    bool SetFile(const std::string& name, const std::string& bytes);
     // Ends the nginx process by its pid.
     void Stop();
 

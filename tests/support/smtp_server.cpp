@@ -1,0 +1,121 @@
+#include "support/smtp_server.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+SmtpServer::~SmtpServer() {
+    Stop();
+    if (!dir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+}
+
+bool SmtpServer::Start(const std::string& user, const std::string& password) {
+    std::string pattern = (fs::temp_directory_path() / "zembra-smtp-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        error_ = "no temporary folder";
+        return false;
+    }
+    dir_ = pattern;
+    int out[2];
+    if (pipe(out) != 0) {
+        error_ = "no pipe";
+        return false;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(out[0]);
+        close(out[1]);
+        error_ = "fork failed";
+        return false;
+    }
+    if (pid == 0) {
+        // The server goes when the tests go.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl("/usr/bin/python3", "python3", SMTP_SERVER_SCRIPT, "--dir", dir_.c_str(), "--user",
+              user.c_str(), "--password", password.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    pid_ = pid;
+    close(out[1]);
+    // The first line names the port; a server that does not start within the wait fails
+    // the test instead of hanging it.
+    std::string line;
+    pollfd p{out[0], POLLIN, 0};
+    char c = 0;
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 &&
+           read(out[0], &c, 1) == 1) {
+        line += c;
+    }
+    close(out[0]);
+    if (line.rfind("PORT ", 0) != 0 || std::atoi(line.c_str() + 5) <= 0) {
+        error_ = "the SMTP server did not start (python3-aiosmtpd missing?): " + line;
+        Stop();
+        return false;
+    }
+    port_ = std::atoi(line.c_str() + 5);
+    return true;
+}
+
+void SmtpServer::Stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        pid_ = -1;
+    }
+}
+
+int SmtpServer::MailCount() const {
+    // The envelope is the last file written for a mail, before the server says 250.
+    int n = 0;
+    while (fs::exists(dir_ + "/" + std::to_string(n + 1) + ".envelope")) {
+        ++n;
+    }
+    return n;
+}
+
+std::string SmtpServer::Envelope(int n) const {
+    return ReadFile(std::to_string(n) + ".envelope");
+}
+
+std::string SmtpServer::Body(int n) const {
+    return ReadFile(std::to_string(n) + ".body");
+}
+
+std::string SmtpServer::Raw(int n) const {
+    return ReadFile(std::to_string(n) + ".eml");
+}
+
+std::string SmtpServer::ReadFile(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

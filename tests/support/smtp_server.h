@@ -1,0 +1,41 @@
+// A real SMTP server for the tests: aiosmtpd (smtp_server.py, run with Debian's Python)
+// on a free loopback port, taking AUTH LOGIN for one user, writing every mail it takes
+// into a temporary folder, and stopped by its pid.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+class SmtpServer {
+  public:
+    SmtpServer() = default;
+    // Stops the server and removes its folder.
+    ~SmtpServer();
+    SmtpServer(const SmtpServer&) = delete;
+    SmtpServer& operator=(const SmtpServer&) = delete;
+
+    // False, with the reason in Error(), when the server does not come up.
+    bool Start(const std::string& user, const std::string& password);
+    // Ends the server process by its pid; the mails it took stay readable.
+    void Stop();
+
+    int port() const { return port_; }
+    const std::string& dir() const { return dir_; }
+    const std::string& Error() const { return error_; }
+
+    // How many mails the server has taken so far.
+    int MailCount() const;
+    // Mail n (from 1): "from", "to" lines, "login", "subject" (UTF-8); the decoded body
+    // (UTF-8); the raw bytes as they came after DATA.
+    std::string Envelope(int n) const;
+    std::string Body(int n) const;
+    std::string Raw(int n) const;
+
+  private:
+    std::string ReadFile(const std::string& name) const;
+
+    std::string dir_;
+    int port_ = 0;
+    int pid_ = -1;
+    std::string error_;
+};
