@@ -1,0 +1,293 @@
+#include "app_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "log/logger.h"
+#include "platform/codepage.h"
+#include "platform/profile.h"
+#include "program_files.h"
+#include "resources.h"
+#include "settings/password.h"
+#include "zembra_app.h"
+#include "zembra_dlg.h"
+
+namespace app_testing {
+
+namespace {
+
+// "MM/DD/YYYY-HH:MM:SS - " opens every line.
+constexpr size_t kStampLength = 22;
+
+struct CapturedLog {
+    std::mutex mutex;
+    std::vector<std::u16string> lines;
+};
+
+CapturedLog& Captured() {
+    static CapturedLog log;
+    return log;
+}
+
+// Lines arrive on whichever thread commits them, under the log's own lock.
+class Capture : public TavoLogger::Appender {
+  public:
+    int write(const std::u16string& line) override {
+        std::lock_guard guard(Captured().mutex);
+        Captured().lines.push_back(line);
+        return 0;
+    }
+    bool isReady() const override { return true; }
+    void close() override {}
+};
+
+}  // namespace
+
+std::string Utf8(std::u16string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    int n = plat::WideCharToMultiByte(plat::CP_UTF8, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0);
+    std::string out(static_cast<size_t>(n), '\0');
+    plat::WideCharToMultiByte(plat::CP_UTF8, text.data(), static_cast<int>(text.size()), out.data(),
+                              n);
+    return out;
+}
+
+std::u16string Wide(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    int n = plat::MultiByteToWideChar(plat::CP_UTF8, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0);
+    std::u16string out(static_cast<size_t>(n), u'\0');
+    plat::MultiByteToWideChar(plat::CP_UTF8, text.data(), static_cast<int>(text.size()), out.data(),
+                              n);
+    return out;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+std::string AddressFileBytes(std::string_view address) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : Wide(address)) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+std::string HostName() {
+    char name[261] = {};
+    return gethostname(name, 260) == 0 ? name : "Unknown PC Name";
+}
+
+std::string IniText(const Config& c) {
+    std::ostringstream ini;
+    ini << "[SETTING]\n"
+        << "bAutoRun=" << c.autoRun << "\n"
+        << "bAlwaysReport=" << c.alwaysReport << "\n"
+        << "bPop=" << c.pop << "\n";
+    if (!c.source.empty()) {
+        ini << "strIPSource=" << c.source << "\n";
+    }
+    ini << "strFmt=" << c.fmt << "\n"
+        << "nMinute=" << c.minute << "\n"
+        << "bExec=" << c.exec << "\n"
+        << "strExec=" << c.command << "\n"
+        << "[EMAIL]\n"
+        << "bSendEmail=" << c.sendEmail << "\n"
+        << "strSmtp=" << c.smtp << "\n"
+        << "Port=" << c.port << "\n"
+        << "strUserName=" << c.user << "\n"
+        << "strPwd=" << Utf8(EncryptPassword(Wide(c.password))) << "\n"
+        << "strRecvName=" << c.recipients << "\n"
+        << "strContent=" << c.content << "\n";
+    if (!c.subject.empty()) {
+        ini << "strSubject=" << c.subject << "\n";
+    }
+    if (!c.lastIP.empty()) {
+        ini << "[IP]\nLastIP=" << c.lastIP << "\n";
+    }
+    return ini.str();
+}
+
+void AppTest::SetUp() {
+    plat::SetUi(&ui);
+    // A blank in the folder's name: the command must still get IP.TXT as one argument.
+    std::string pattern = (std::filesystem::temp_directory_path() / "zembra app-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    // The autostart entry of the settings lives here too, never in the user's own folder.
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    SetProgramFolder(Wide(dir_));
+    std::lock_guard guard(Captured().mutex);
+    Captured().lines.clear();
+}
+
+void AppTest::TearDown() {
+    if (g_pMainDlg && g_pMainDlg->GetSafeHwnd()) {
+        g_pMainDlg->OnExit();
+    }
+    theApp.ExitInstance();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void AppTest::StartIpSource(const std::string& address) {
+    web_ = std::make_unique<NginxServer>();
+    ASSERT_TRUE(web_->Start({{"ip.html", "<html><body>IP:[" + address + "]</body></html>\n"}}))
+        << web_->Error();
+}
+
+void AppTest::SetAddress(const std::string& address) {
+    ASSERT_TRUE(web_->SetFile("ip.html", "<html><body>IP:[" + address + "]</body></html>\n"));
+}
+
+std::string AppTest::SourceUrl() const {
+    return "http://127.0.0.1:" + std::to_string(web_->port()) + "/ip.html";
+}
+
+void AppTest::StartMailServer() {
+    mail_ = std::make_unique<SmtpServer>();
+    ASSERT_TRUE(mail_->Start(kUser, kPassword)) << mail_->Error();
+}
+
+std::string AppTest::CommandScript() {
+    const std::string path = File("record command.sh");
+    WriteBytes(path,
+               "#!/bin/sh\n"
+               "d=$(dirname \"$0\")\n"
+               "cp \"$1\" \"$d/copy.tmp\" && mv \"$d/copy.tmp\" \"$d/copy.bin\"\n"
+               "printf '%s|%s\\n' \"$#\" \"$1\" >> \"$d/args.txt\"\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+void AppTest::Start(const Config& config, const std::u16string& cmdLine) {
+    StartWithIni(IniText(config), cmdLine);
+}
+
+void AppTest::StartWithIni(const std::string& ini, const std::u16string& cmdLine) {
+    WriteBytes(File("settings.ini"), ini);
+    theLogger.addAppender(std::make_unique<Capture>());
+    theApp.m_lpCmdLine = cmdLine;
+    theApp.InitInstance();
+    ASSERT_NE(g_pMainDlg, nullptr);
+    ASSERT_NE(g_pMainDlg->GetSafeHwnd(), nullptr);
+    g_pMainDlg->onCheckDone = [this](bool ok) {
+        ++checks_;
+        checkResults_.push_back(ok);
+    };
+    g_pMainDlg->onTestDone = [this](bool ok) {
+        ++tests_;
+        testResults_.push_back(ok);
+    };
+}
+
+bool AppTest::WaitChecks(int n, std::chrono::milliseconds timeout) {
+    return ui.PumpUntil([&] { return checks_ >= n; }, timeout);
+}
+
+bool AppTest::WaitTests(int n, std::chrono::milliseconds timeout) {
+    return ui.PumpUntil([&] { return tests_ >= n; }, timeout);
+}
+
+std::vector<std::string> AppTest::CommandArgs() const {
+    std::vector<std::string> args;
+    std::istringstream in(ReadBytes(File("args.txt")));
+    for (std::string line; std::getline(in, line);) {
+        args.push_back(line);
+    }
+    return args;
+}
+
+bool AppTest::WaitCommandRuns(size_t n, std::chrono::milliseconds timeout) {
+    // The command runs on its own; the loop keeps serving the window meanwhile.
+    return ui.PumpUntil([&] { return CommandArgs().size() >= n; }, timeout);
+}
+
+void AppTest::Ticks(int n, unsigned id) {
+    for (int i = 0; i < n; ++i) {
+        ui.SendMessage(Main(), plat::WM_TIMER, id, 0);
+    }
+}
+
+std::vector<std::u16string> AppTest::StampedLines() const {
+    std::lock_guard guard(Captured().mutex);
+    return Captured().lines;
+}
+
+std::vector<std::u16string> AppTest::Lines() const {
+    std::vector<std::u16string> bodies;
+    for (const auto& line : StampedLines()) {
+        bodies.push_back(line.size() >= kStampLength ? line.substr(kStampLength) : line);
+    }
+    return bodies;
+}
+
+int AppTest::Count(std::u16string_view body) const {
+    int n = 0;
+    for (const auto& line : Lines()) {
+        n += line == body ? 1 : 0;
+    }
+    return n;
+}
+
+bool AppTest::Mentioned(std::u16string_view text) const {
+    for (const auto& line : Lines()) {
+        if (line.find(text) != std::u16string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+plat::HWND AppTest::Main() const {
+    return g_pMainDlg ? g_pMainDlg->GetSafeHwnd() : nullptr;
+}
+
+plat::HWND AppTest::Page() const {
+    return g_pMainDlg->SettingPage().GetSafeHwnd();
+}
+
+plat::HWND AppTest::LogPage() const {
+    return g_pMainDlg->LogPage().GetSafeHwnd();
+}
+
+std::u16string AppTest::LogView() const {
+    return LogPage()->GetDlgItemText(IDC_LOG_EDIT);
+}
+
+std::string AppTest::StoredIP() const {
+    std::u16string value;
+    if (!plat::Profile::Parse(Ini()).Get(u"IP", u"LastIP", value)) {
+        return "(none)";
+    }
+    return Utf8(value);
+}
+
+std::u16string AppTest::Title() const {
+    return Main()->GetWindowText();
+}
+
+}  // namespace app_testing
