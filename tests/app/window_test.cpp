@@ -1,0 +1,407 @@
+// The main window at start and under the user's hands: which page and whether it shows,
+// run and stop, the countdown, the recorded address, title and tray, the keys and the
+// close box, the log view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "log/logger.h"
+#include "resources.h"
+#include "settings/app_settings.h"
+#include "settings/setting_page.h"
+#include "support/free_port.h"
+#include "zembra_app.h"
+#include "zembra_dlg.h"
+
+namespace app_testing {
+namespace {
+
+using Window = AppTest;
+
+const std::u16string kStop = u"定时器关闭,停止运行.\r\n\n";
+
+// Settings whose checks fail at once: nothing listens at the source.
+Config Quiet() {
+    Config config;
+    config.source = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/ip.html";
+    return config;
+}
+
+bool SettingsPageShown(plat::HWND page, plat::HWND log) {
+    return page->IsWindowVisible() && !log->IsWindowVisible();
+}
+
+struct StartCase {
+    const char16_t* cmdLine;
+    bool hidden;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << '"' << Utf8(c.cmdLine) << '"';
+}
+
+class StartTable : public AppTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartTable, HideInAnyCaseAloneHidesTheWindow) {
+    Start(Quiet(), GetParam().cmdLine);
+    EXPECT_EQ(Main()->IsWindowVisible(), !GetParam().hidden);
+    // The command line never starts the cycle: the settings page is shown, nothing logged.
+    EXPECT_FALSE(g_pMainDlg->IsRunning());
+    EXPECT_TRUE(SettingsPageShown(Page(), LogPage()));
+    EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"运行");
+    EXPECT_TRUE(ui.Tray().present);
+    ui.PumpFor(100ms);
+    EXPECT_EQ(checks_, 0);
+    EXPECT_TRUE(Lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, StartTable,
+                         ::testing::Values(StartCase{u"hide", true}, StartCase{u"HIDE", true},
+                                           StartCase{u"Hide", true}, StartCase{u"hIdE", true},
+                                           StartCase{u"", false}, StartCase{u"hide ", false},
+                                           StartCase{u"/hide", false}, StartCase{u"-hide", false},
+                                           StartCase{u"hide now", false},
+                                           StartCase{u"hid", false}));
+
+TEST_F(Window, AutoRunStartsTheCycleOnTheLogPageHiddenOrNot) {
+    for (const char16_t* cmdLine : {u"hide", u""}) {
+        SCOPED_TRACE(Utf8(cmdLine));
+        Config config = Quiet();
+        config.autoRun = true;
+        Start(config, cmdLine);
+        EXPECT_TRUE(g_pMainDlg->IsRunning());
+        EXPECT_EQ(Main()->IsWindowVisible(), cmdLine[0] == 0);
+        EXPECT_TRUE(LogPage()->IsWindowVisible());
+        EXPECT_FALSE(Page()->IsWindowVisible());
+        EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"停止");
+        EXPECT_EQ(Lines().front(), u"定时器[10分钟]设置成功,开始运行 ... \r\n");
+        // The first check began at once.
+        ASSERT_TRUE(WaitChecks(checks_ + 1));
+        g_pMainDlg->OnExit();
+        theApp.ExitInstance();
+        g_nCurPage = 0;
+    }
+}
+
+TEST_F(Window, RunButtonAndEnterStartAndStop) {
+    Start(Quiet());
+    ui.ClickButton(Main(), plat::IDOK);
+    EXPECT_TRUE(g_pMainDlg->IsRunning());
+    EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"停止");
+    EXPECT_EQ(Lines(), std::vector<std::u16string>{u"定时器[10分钟]设置成功,开始运行 ... \r\n"});
+    // Starting switched to the log page; the page list kept its own state.
+    EXPECT_TRUE(LogPage()->IsWindowVisible());
+    EXPECT_FALSE(Page()->IsWindowVisible());
+    ASSERT_TRUE(WaitChecks(1));
+
+    ui.ClickButton(Main(), plat::IDOK);
+    EXPECT_FALSE(g_pMainDlg->IsRunning());
+    EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"运行");
+    EXPECT_EQ(Lines().back(), kStop);
+
+    ui.PressEnter(Main());
+    EXPECT_TRUE(g_pMainDlg->IsRunning());
+    ASSERT_TRUE(WaitChecks(2));
+    ui.PressEnter(Main());
+    EXPECT_FALSE(g_pMainDlg->IsRunning());
+    EXPECT_EQ(Count(kStop), 2);
+
+    // Enter and Esc inside the settings page do nothing.
+    const size_t lines = Lines().size();
+    ui.PressEnter(Page());
+    ui.PressEscape(Page());
+    EXPECT_FALSE(g_pMainDlg->IsRunning());
+    EXPECT_TRUE(ui.IsWindow(Main()));
+    EXPECT_EQ(Lines().size(), lines);
+}
+
+TEST_F(Window, CountdownCountsDeliveredTicksOfItsOwnTimer) {
+    Config config = Quiet();
+    config.minute = 1;
+    Start(config);
+    ui.ClickButton(Main(), plat::IDOK);
+    ASSERT_TRUE(WaitChecks(1));
+    // Ticks of another timer do not count.
+    Ticks(120, 7);
+    Ticks(59);
+    ui.PumpFor(300ms);
+    EXPECT_EQ(checks_, 1);
+    Ticks(1);
+    ASSERT_TRUE(WaitChecks(2));
+    Ticks(59);
+    ui.PumpFor(300ms);
+    EXPECT_EQ(checks_, 2);
+    Ticks(1);
+    ASSERT_TRUE(WaitChecks(3));
+    // A stopped cycle counts nothing.
+    ui.ClickButton(Main(), plat::IDOK);
+    Ticks(120);
+    ui.PumpFor(300ms);
+    EXPECT_EQ(checks_, 3);
+}
+
+TEST_F(Window, IntervalOfZeroOrLessChecksOnEveryTickOfTheRealTimer) {
+    for (int minute : {0, -3}) {
+        SCOPED_TRACE(minute);
+        Config config = Quiet();
+        config.minute = minute;
+        Start(config);
+        ui.ClickButton(Main(), plat::IDOK);
+        EXPECT_EQ(Lines().front(),
+                  u"定时器[" + Wide(std::to_string(minute)) + u"分钟]设置成功,开始运行 ... \r\n");
+        // The first check at once, then one on each second's tick.
+        ASSERT_TRUE(WaitChecks(checks_ + 3, 10s));
+        g_pMainDlg->OnExit();
+        theApp.ExitInstance();
+        g_nCurPage = 0;
+        checks_ = 0;
+    }
+}
+
+TEST_F(Window, IntervalWhoseSecondsDoNotFitStillWaits) {
+    Config config = Quiet();
+    config.minute = 2147483647;
+    Start(config);
+    ui.ClickButton(Main(), plat::IDOK);
+    EXPECT_EQ(Lines().front(), u"定时器[2147483647分钟]设置成功,开始运行 ... \r\n");
+    ASSERT_TRUE(WaitChecks(1));
+    Ticks(1000);
+    ui.PumpFor(300ms);
+    EXPECT_EQ(checks_, 1);
+}
+
+TEST_F(Window, ClearingTheRecordedAddress) {
+    Config config = Quiet();
+    config.lastIP = "198.51.100.2";
+    Start(config);
+    EXPECT_EQ(Title(), std::u16string(u"198.51.100.2 - ") + kCaption);
+    EXPECT_EQ(ui.Tray().data.szTip, u"198.51.100.2");
+
+    // Refused while running, nothing changed.
+    ui.ClickButton(Main(), plat::IDOK);
+    ASSERT_TRUE(WaitChecks(1));
+    ui.ClickButton(Main(), IDC_CLEAR_IP);
+    EXPECT_EQ(Lines().back(), u"先停止运行,再清除已经记录的IP地址.\n");
+    EXPECT_EQ(StoredIP(), "198.51.100.2");
+    EXPECT_EQ(Title(), std::u16string(u"198.51.100.2 - ") + kCaption);
+
+    ui.ClickButton(Main(), plat::IDOK);
+    ui.FocusListItem(Main(), IDC_LIST_PAGES, 1);
+    ui.FocusListItem(Main(), IDC_LIST_PAGES, 0);
+    ASSERT_TRUE(Page()->IsWindowVisible());
+    ui.ClickButton(Main(), IDC_CLEAR_IP);
+    EXPECT_EQ(Lines().back(), u"清除已经记录的IP 198.51.100.2.\n");
+    EXPECT_EQ(StoredIP(), "0.0.0.0");
+    EXPECT_EQ(Title(), std::u16string(u"0.0.0.0 - ") + kCaption);
+    EXPECT_EQ(ui.Tray().data.szTip, u"0.0.0.0");
+    EXPECT_EQ(ui.Tray().balloons, 0);
+    EXPECT_TRUE(LogPage()->IsWindowVisible()) << "the log page comes to the front";
+}
+
+struct FitCase {
+    size_t length;
+    bool pop;
+    size_t tipKept;      // characters of the address in the tip before "..."
+    size_t balloonKept;  // 0: no balloon
+};
+
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << c.length << (c.pop ? " with balloon" : " without balloon");
+}
+
+class FitTable : public AppTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(FitTable, TitleTakesTheWholeAddressTipAndBalloonTheirFields) {
+    const FitCase& c = GetParam();
+    std::string address;
+    for (size_t i = 0; address.size() < c.length; ++i) {
+        address += static_cast<char>('0' + i % 10);
+    }
+    Config config = Quiet();
+    config.pop = c.pop;
+    config.lastIP = address;
+    Start(config);
+    const std::u16string wide = Wide(address);
+    auto fitted = [&](size_t kept) {
+        return kept == c.length ? wide : wide.substr(0, kept) + u"...";
+    };
+    // At start: title and tip, never a balloon.
+    EXPECT_EQ(Title(), wide + u" - " + kCaption);
+    EXPECT_EQ(ui.Tray().data.szTip, fitted(c.tipKept));
+    EXPECT_EQ(ui.Tray().balloons, 0);
+
+    g_pMainDlg->SaveLastIP(wide, true);
+    EXPECT_EQ(Title(), wide + u" - " + kCaption);
+    EXPECT_EQ(ui.Tray().data.szTip, fitted(c.tipKept));
+    EXPECT_EQ(ui.Tray().balloons, c.balloonKept ? 1 : 0);
+    if (c.balloonKept) {
+        EXPECT_EQ(ui.Tray().lastBalloon, fitted(c.balloonKept));
+        EXPECT_EQ(ui.Tray().data.szInfoTitle, kCaption);
+        EXPECT_EQ(ui.Tray().data.uTimeout, 500u);
+    }
+    EXPECT_EQ(StoredIP(), address);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, FitTable,
+                         ::testing::Values(FitCase{11, true, 11, 11}, FitCase{63, true, 63, 63},
+                                           FitCase{64, true, 60, 64}, FitCase{70, true, 60, 70},
+                                           FitCase{70, false, 60, 0}, FitCase{255, true, 60, 255},
+                                           FitCase{256, true, 60, 252},
+                                           FitCase{300, true, 60, 252}));
+
+TEST_F(Window, TrayIconAsAdded) {
+    Start(Quiet());
+    const auto tray = ui.Tray();
+    ASSERT_TRUE(tray.present);
+    EXPECT_EQ(tray.data.hWnd, Main());
+    EXPECT_EQ(tray.data.uID, 100u);
+    EXPECT_EQ(tray.data.uCallbackMessage, WM_TRAY_NOTIFY);
+    EXPECT_EQ(tray.data.iconId, IDR_MAINFRAME);
+    EXPECT_EQ(tray.data.szInfoTitle, kCaption);
+    EXPECT_EQ(tray.data.dwInfoFlags, plat::NIIF_INFO);
+    EXPECT_EQ(tray.data.szTip, u"0.0.0.0");
+    EXPECT_EQ(Title(), std::u16string(u"0.0.0.0 - ") + kCaption);
+}
+
+TEST_F(Window, CloseBoxHidesIntoTheTrayAndAClickThereBringsItBack) {
+    Start(Quiet());
+    ui.CloseBox(Main());
+    ASSERT_TRUE(ui.IsWindow(Main()));
+    EXPECT_FALSE(Main()->IsWindowVisible());
+    EXPECT_TRUE(ui.Tray().present);
+
+    const plat::LPARAM ignored[] = {0x200 /*move*/, 0x201 /*left down*/, 0x203 /*double*/,
+                                    0x204 /*right down*/};
+    for (plat::LPARAM mouse : ignored) {
+        ui.SendMessage(Main(), WM_TRAY_NOTIFY, 100, mouse);
+        EXPECT_FALSE(Main()->IsWindowVisible()) << mouse;
+    }
+    for (plat::LPARAM mouse :
+         {plat::LPARAM{plat::WM_LBUTTONUP}, plat::LPARAM{plat::WM_RBUTTONUP}}) {
+        ui.CloseBox(Main());
+        ui.SendMessage(Main(), WM_TRAY_NOTIFY, 100, mouse);
+        EXPECT_TRUE(Main()->IsWindowVisible()) << mouse;
+        EXPECT_FALSE(Main()->IsIconic());
+    }
+    // Minimised to the taskbar, a click restores it; so it does when already shown.
+    Main()->ShowWindow(plat::SW_MINIMIZE);
+    ui.SendMessage(Main(), WM_TRAY_NOTIFY, 100, plat::WM_LBUTTONUP);
+    EXPECT_FALSE(Main()->IsIconic());
+    ui.SendMessage(Main(), WM_TRAY_NOTIFY, 100, plat::WM_LBUTTONUP);
+    EXPECT_TRUE(Main()->IsWindowVisible());
+}
+
+TEST_F(Window, EscapeOrTheExitButtonEndTheProgram) {
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Esc" : "exit button");
+        Config config = Quiet();
+        config.autoRun = true;
+        Start(config);
+        plat::HWND main = Main();
+        if (escape) {
+            ui.PressEscape(main);
+        } else {
+            ui.ClickButton(main, plat::IDCANCEL);
+        }
+        EXPECT_FALSE(ui.IsWindow(main));
+        EXPECT_FALSE(ui.Tray().present);
+        EXPECT_TRUE(ui.Windows().empty()) << "the pages went with the window";
+        // The loop ends with the quit that the exit posted.
+        EXPECT_EQ(ui.Run(), 0);
+        theApp.ExitInstance();
+        g_nCurPage = 0;
+    }
+}
+
+TEST_F(Window, PageListSwitchesPagesByItsFocus) {
+    Start(Quiet());
+    ui.FocusListItem(Main(), IDC_LIST_PAGES, 1);
+    EXPECT_TRUE(LogPage()->IsWindowVisible());
+    EXPECT_FALSE(Page()->IsWindowVisible());
+    ui.FocusListItem(Main(), IDC_LIST_PAGES, 0);
+    EXPECT_TRUE(SettingsPageShown(Page(), LogPage()));
+    // A test switches to the log page while the list still focuses the settings item.
+    ui.ClickButton(Page(), IDC_TEST_COMMAND);
+    EXPECT_TRUE(LogPage()->IsWindowVisible());
+    ui.FocusListItem(Main(), IDC_LIST_PAGES, 1);
+    ui.FocusListItem(Main(), IDC_LIST_PAGES, 0);
+    EXPECT_TRUE(SettingsPageShown(Page(), LogPage()));
+}
+
+// A body of n characters, the line's own end included.
+std::u16string Body(int index, size_t n) {
+    std::u16string body = Wide(std::to_string(index)) + u" ";
+    body.resize(n - 2, u'x');
+    return body + u"\r\n";
+}
+
+void LogBody(const std::u16string& body) {
+    theLogger.begin(3) << body;
+    theLogger.end();
+}
+
+TEST_F(Window, LogViewShowsEveryLineAndClearsOnTheButton) {
+    Start(Quiet());
+    ui.ClickButton(Main(), plat::IDOK);
+    ASSERT_TRUE(WaitChecks(1));
+    ui.ClickButton(Main(), plat::IDOK);
+    // Worker lines arrive through the loop; once handled, the view holds every line.
+    ui.PumpFor(100ms);
+    std::u16string all;
+    for (const auto& line : StampedLines()) {
+        all += line;
+    }
+    EXPECT_EQ(LogView(), all);
+
+    ui.ClickButton(Main(), IDC_CLEAR_LOG);
+    EXPECT_EQ(LogView(), u"");
+    LogBody(u"after\r\n");
+    EXPECT_EQ(LogView(), StampedLines().back());
+    EXPECT_EQ(LogView().substr(22), u"after\r\n");
+}
+
+struct TrimCase {
+    size_t body;  // characters of each line's body; lines are 22 characters longer
+    int lines;    // lines in the view before the last one
+    int over;     // how far the last one takes the view past its limit (0: to it exactly)
+    int kept;     // of the lines before it, the ones still shown after it
+};
+
+void PrintTo(const TrimCase& c, std::ostream* out) {
+    *out << c.lines << " lines of " << c.body + 22 << ", then " << c.over << " past the limit";
+}
+
+class TrimTable : public AppTest, public ::testing::WithParamInterface<TrimCase> {};
+
+TEST_P(TrimTable, AtItsLimitTheViewDropsItsOldest200Lines) {
+    const TrimCase& c = GetParam();
+    Start(Quiet());
+    ui.ClickButton(Main(), IDC_CLEAR_LOG);
+    const int limit = LogPage()->GetLimitText(IDC_LOG_EDIT);
+    const size_t line = c.body + 22;
+    // Fill the view to just below its limit.
+    for (int i = 0; i < c.lines; ++i) {
+        LogBody(Body(i, c.body));
+    }
+    ASSERT_LT(LogView().size() + line, static_cast<size_t>(limit)) << "the fill stays below";
+    const auto before = StampedLines();
+    // A long last line reaches the limit, or stops one short of it.
+    const size_t last = static_cast<size_t>(limit + c.over) - LogView().size();
+    LogBody(Body(c.lines, last - 22));
+    std::u16string expected;
+    for (int i = c.lines - c.kept; i < c.lines; ++i) {
+        expected += before[static_cast<size_t>(i)];
+    }
+    expected += StampedLines().back();
+    EXPECT_EQ(LogView(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, TrimTable,
+                         ::testing::Values(TrimCase{78, 290, 5, 90}, TrimCase{78, 290, 0, 90},
+                                           TrimCase{78, 290, -1, 290}, TrimCase{78, 201, 5, 1},
+                                           TrimCase{100, 200, 5, 0}, TrimCase{200, 100, 5, 0}));
+
+}  // namespace
+}  // namespace app_testing
