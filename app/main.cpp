@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zembra: the folder %s does not exist\n", dir.c_str());
             return 2;
         }
-        SetProgramFolder(Utf8ToWide(dir.c_str()));
+        // The command gets IP.TXT by its full path, also when the folder was given relative.
+        std::error_code ec;
+        std::filesystem::path full = std::filesystem::absolute(dir, ec).lexically_normal();
+        SetProgramFolder(Utf8ToWide(ec ? dir.c_str() : full.c_str()));
     }
 
     int code;

@@ -1,0 +1,360 @@
+// The built program as a user runs it: zembra --headless with --once, --test, --dir or
+// ZEMBRA_DIR, --help, --version and bad options; its exit code, its standard output (the
+// log as UTF-8 lines) and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_fixture.h"
+#include "support/free_port.h"
+#include "zembra_app.h"
+#include "zembra_dlg.h"
+
+namespace app_testing {
+namespace {
+
+struct Outcome {
+    int code = -1;  // the exit code; -1 when it did not end by itself in time
+    std::string out;
+    std::string err;
+};
+
+std::string Program() {
+    const char* dir = std::getenv("ZEMBRA_BIN_DIR");
+    return std::string(dir ? dir : ".") + "/zembra";
+}
+
+class Process : public AppTest {
+  protected:
+    // Starts the program; its output goes to files in a folder of its own.
+    pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                const std::string& cwd = {}) {
+        outDir_ = dir_ + "-out";
+        std::filesystem::create_directories(outDir_);
+        std::vector<std::string> argv = {Program()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open((outDir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open((outDir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+                _exit(126);
+            }
+            // No display: the program must not reach for one.
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("QT_QPA_PLATFORM");
+            unsetenv("ZEMBRA_DIR");
+            for (const auto& e : env) {
+                putenv(const_cast<char*>(e.c_str()));
+            }
+            std::vector<char*> raw;
+            for (auto& a : argv) {
+                raw.push_back(a.data());
+            }
+            raw.push_back(nullptr);
+            execv(raw[0], raw.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    Outcome Wait(pid_t pid, std::chrono::seconds timeout = 60s) {
+        Outcome run;
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                status = -1;
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        if (status != -1 && WIFEXITED(status)) {
+            run.code = WEXITSTATUS(status);
+        } else if (status != -1 && WIFSIGNALED(status)) {
+            run.code = 1000 + WTERMSIG(status);  // died of a signal
+        }
+        run.out = ReadBytes(outDir_ + "/out");
+        run.err = ReadBytes(outDir_ + "/err");
+        return run;
+    }
+
+    Outcome Zembra(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                   const std::string& cwd = {}) {
+        return Wait(Spawn(args, env, cwd));
+    }
+
+    void WriteIni(const Config& config) { WriteBytes(File("settings.ini"), IniText(config)); }
+
+    void TearDown() override {
+        AppTest::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(outDir_, ec);
+    }
+
+    std::string outDir_;
+};
+
+// Every line of the output is a stamped log line in UTF-8, without a carriage return;
+// returns the bodies.
+std::vector<std::string> Bodies(const std::string& out) {
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    EXPECT_EQ(Utf8(Wide(out)), out) << "valid UTF-8";
+    std::vector<std::string> bodies;
+    const std::regex stamp(R"(^\d\d/\d\d/\d{4}-\d\d:\d\d:\d\d - )");
+    size_t from = 0;
+    while (from < out.size()) {
+        size_t end = out.find('\n', from);
+        std::string line = out.substr(from, end - from);
+        from = end == std::string::npos ? out.size() : end + 1;
+        if (line.empty()) {
+            continue;  // the second line end of a message that ends in two
+        }
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(line, m, stamp)) << line;
+        bodies.push_back(line.substr(m.length()));
+    }
+    return bodies;
+}
+
+bool Has(const std::vector<std::string>& bodies, const std::string& body) {
+    return std::find(bodies.begin(), bodies.end(), body) != bodies.end();
+}
+
+TEST_F(Process, OnceFindsWritesRunsMailsAndStores) {
+    StartIpSource();
+    StartMailServer();
+    Config config;
+    config.source = SourceUrl();
+    config.exec = true;
+    config.command = CommandScript();
+    config.sendEmail = true;
+    config.port = mail_->port();
+    WriteIni(config);
+
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    const auto bodies = Bodies(run.out);
+    EXPECT_TRUE(Has(bodies, "最新IP: [203.0.113.7], 已报告的IP: [0.0.0.0]."));
+    EXPECT_TRUE(Has(bodies, "运行成功."));
+    EXPECT_TRUE(Has(bodies, "邮件发送成功," + std::string(kUser) + " -> owner@example.cn."));
+    EXPECT_EQ(run.out.find(kPassword), std::string::npos);
+    EXPECT_EQ(run.err.find(kPassword), std::string::npos);
+    EXPECT_EQ(ReadBytes(File("IP.TXT")), AddressFileBytes(kAddress));
+    ASSERT_TRUE(WaitCommandRuns(1));
+    EXPECT_EQ(CommandArgs(), std::vector<std::string>{"1|" + File("IP.TXT")});
+    EXPECT_EQ(mail_->MailCount(), 1);
+    EXPECT_EQ(StoredIP(), kAddress);
+
+    // The next start counts the stored address as reported: nothing more happens.
+    run = Zembra({"--headless", "--once", "--dir", dir_});
+    EXPECT_EQ(run.code, 0) << run.out;
+    const auto again = Bodies(run.out);
+    EXPECT_TRUE(Has(again, "最新IP: [203.0.113.7], 已报告的IP: [203.0.113.7]."));
+    EXPECT_FALSE(Has(again, "运行成功."));
+    EXPECT_EQ(mail_->MailCount(), 1);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(CommandArgs().size(), 1u);
+}
+
+TEST_F(Process, OnceWithoutAMailServerExitsZeroAfterStoring) {
+    StartIpSource();
+    Config config;
+    config.source = SourceUrl();
+    config.smtp = "";
+    config.user = "";
+    config.password = "";
+    config.recipients = "";
+    WriteIni(config);
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(StoredIP(), kAddress);
+    EXPECT_FALSE(Exists(File("IP.TXT")));
+}
+
+TEST_F(Process, OnceThatFailsExitsOneAndStoresNothing) {
+    StartIpSource();
+    StartMailServer();
+    for (bool sourceDown : {true, false}) {
+        SCOPED_TRACE(sourceDown ? "source down" : "mail refused");
+        Config config;
+        config.source = sourceDown
+                            ? "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/ip.html"
+                            : SourceUrl();
+        config.sendEmail = true;
+        config.port = mail_->port();
+        config.password = "wrong";
+        WriteIni(config);
+        Outcome run = Zembra({"--headless", "--once", "--dir", dir_});
+        EXPECT_EQ(run.code, 1) << run.out << run.err;
+        EXPECT_EQ(StoredIP(), "(none)");
+        const auto bodies = Bodies(run.out);
+        EXPECT_EQ(Has(bodies, "邮件发送失败:登录失败."), !sourceDown) << run.out;
+        EXPECT_EQ(run.out.find("wrong"), std::string::npos);
+    }
+}
+
+TEST_F(Process, FolderFromTheEnvironmentOrRelative) {
+    StartIpSource();
+    Config config;
+    config.source = SourceUrl();
+    config.alwaysReport = true;
+    config.exec = true;
+    config.command = CommandScript();
+    WriteIni(config);
+    Outcome run = Zembra({"--headless", "--once"}, {"ZEMBRA_DIR=" + dir_});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(StoredIP(), kAddress);
+    ASSERT_TRUE(WaitCommandRuns(1));
+
+    // A folder given relative to where the program starts: the command still gets the
+    // full path of IP.TXT.
+    const std::filesystem::path folder(dir_);
+    run = Zembra({"--headless", "--once", "--dir", folder.filename().string()}, {},
+                 folder.parent_path().string());
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    ASSERT_TRUE(WaitCommandRuns(2));
+    EXPECT_EQ(CommandArgs()[1], "1|" + File("IP.TXT"));
+}
+
+TEST_F(Process, TestsOfTheSettingsPageWithTheSavedSettings) {
+    StartIpSource();
+    StartMailServer();
+    Config good;
+    good.source = SourceUrl();
+    good.command = CommandScript();
+    good.port = mail_->port();
+    WriteIni(good);
+    for (const char* test : {"ip", "mail", "command"}) {
+        Outcome run = Zembra({"--headless", "--test", test, "--dir", dir_});
+        EXPECT_EQ(run.code, 0) << test << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out.find(kPassword), std::string::npos);
+    }
+    EXPECT_EQ(mail_->MailCount(), 1);
+    ASSERT_TRUE(WaitCommandRuns(1));
+    EXPECT_EQ(CommandArgs(), std::vector<std::string>{"1|" + File("TESTIP.TXT")});
+    EXPECT_EQ(StoredIP(), "(none)") << "the tests store nothing";
+
+    Config bad = good;
+    bad.fmt = "IP:[]";
+    bad.recipients = "";
+    bad.command = "";
+    WriteIni(bad);
+    // An empty command in the file reads as the default; one that cannot start fails too.
+    WriteBytes(File("settings.ini"), IniText(bad) + "");
+    const std::pair<const char*, const char*> refusals[] = {
+        {"ip", "测试结束: 格式字符串中至少应该包含一个 \"*\" 字符."},
+        {"mail", "测试邮件结束: SMTP服务器地址/发件人/收件人/密码/内容 不能为空."},
+    };
+    for (const auto& [test, line] : refusals) {
+        Outcome run = Zembra({"--headless", "--test", test, "--dir", dir_});
+        EXPECT_EQ(run.code, 1) << test << "\n" << run.out << run.err;
+        EXPECT_TRUE(Has(Bodies(run.out), line)) << run.out;
+    }
+    bad.command = File("missing program");
+    WriteIni(bad);
+    Outcome run = Zembra({"--headless", "--test", "command", "--dir", dir_});
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_TRUE(Has(Bodies(run.out), "测试结束:运行失败.")) << run.out;
+}
+
+TEST_F(Process, HeadlessRunsTheCycleUntilTerminated) {
+    StartIpSource();
+    Config config;
+    config.source = SourceUrl();
+    WriteIni(config);
+    const pid_t pid = Spawn({"--headless", "--dir", dir_});
+    // Its first check stores the address; then it waits for the next one.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (StoredIP() != kAddress && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(StoredIP(), kAddress);
+    kill(pid, SIGTERM);
+    Outcome run = Wait(pid, 20s);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    const auto bodies = Bodies(run.out);
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_EQ(bodies.front(), "定时器[10分钟]设置成功,开始运行 ... ");
+}
+
+TEST_F(Process, HelpVersionAndBadOptions) {
+    Outcome help = Zembra({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("zembra --headless --once"), std::string::npos) << help.out;
+    Outcome version = Zembra({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_NE(version.out.find("1.26"), std::string::npos) << version.out;
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},
+        {"--headless", "--test"},
+        {"--headless", "--test", "dns"},
+        {"--once"},
+        {"--test", "ip"},
+        {"--headless", "--once", "--test", "ip"},
+        {"--headless", "--dir"},
+        {"--headless", "--once", "--dir", dir_ + "/no such folder"},
+    };
+    for (const auto& args : bad) {
+        Outcome run = Zembra(args);
+        EXPECT_EQ(run.code, 2) << args.back() << "\n" << run.out << run.err;
+        EXPECT_FALSE(run.err.empty()) << args.back();
+        EXPECT_FALSE(Exists(File("settings.ini")));
+    }
+}
+
+// Bytes that no settings page would write: broken lines, doubled sections, values of the
+// wrong kind and size, an unreadable password, bytes that are not text.
+std::string NonsenseIni(const std::string& source) {
+    return std::string("\xEF\xBB\xBF") +
+           "junk without equals\n]]]\n=value without key\n[SETTING]\n"
+           "bAutoRun=yes please\nbAlwaysReport=-7\nbPop=99999999999999999999\n"
+           "nMinute=-2147483648\nstrIPSource=" +
+           source +
+           "\nstrFmt=\nbExec=1x\nstrExec=\xFF\xFE\x01\x02\n"
+           "[EMAIL]\nbSendEmail=2\nstrSmtp=????\nPort=-1\nstrUserName=\"\nstrPwd=!!!not base64!!!\n"
+           "strRecvName=;;;,,,\nstrContent=\"unterminated\nstrSubject=\x80\x81\x82\n"
+           "[IP]\nLastIP=\n[ip]\nLastIP=second\n[SETTING\nbExec=0\n" +
+           std::string("\x00\x01\x02\xFF\n", 5) + std::string(5000, 'A') + "\n";
+}
+
+TEST_F(Process, NonsenseSettingsStartAndRun) {
+    StartIpSource();
+    StartWithIni(NonsenseIni(SourceUrl()));
+    EXPECT_FALSE(g_pMainDlg->IsRunning());
+    EXPECT_EQ(Title(), std::u16string(u" - ") + kCaption) << "the empty LastIP as it stands";
+    ui.ClickButton(Main(), plat::IDOK);
+    ASSERT_TRUE(WaitChecks(1));
+    ui.ClickButton(Main(), plat::IDOK);
+    EXPECT_FALSE(g_pMainDlg->IsRunning());
+    g_pMainDlg->OnExit();
+    theApp.ExitInstance();
+
+    // And with a format that finds the address, a whole report runs from it.
+    std::string ini = NonsenseIni(SourceUrl());
+    ini.replace(ini.find("strFmt=\n"), 8, "strFmt=IP:[*]\n");
+    WriteBytes(File("settings.ini"), ini);
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_});
+    EXPECT_TRUE(run.code == 0 || run.code == 1) << run.code << run.out << run.err;
+    EXPECT_TRUE(Has(Bodies(run.out), "最新IP: [203.0.113.7], 已报告的IP: [].")) << run.out;
+    EXPECT_EQ(StoredIP(), kAddress) << "the command step stores, whatever the mail does";
+}
+
+}  // namespace
+}  // namespace app_testing
