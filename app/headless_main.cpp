@@ -75,6 +75,7 @@ int RunHeadless(const CommandLine& line) {
 
     theLogger.addAppender(std::make_unique<StdoutAppender>());
     theApp.m_lpCmdLine = line.rest;
+    theApp.m_bNoAutoRun = !line.test.empty();
     theApp.InitInstance();
     CZembraDlg* dlg = g_pMainDlg;
     int code = 1;

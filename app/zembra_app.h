@@ -16,6 +16,9 @@ class CZembraApp {
     // settings.ini beside the program; empty when the program's path is unknown.
     std::u16string m_pszProfileName;
     CZembraDlg* m_pMainWnd = nullptr;
+    // Set for a single test of the settings page: the saved bAutoRun then starts no
+    // check, whose report would otherwise run beside the test.
+    bool m_bNoAutoRun = false;
 
     bool InitInstance();
     int ExitInstance();

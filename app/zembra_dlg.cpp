@@ -5,6 +5,7 @@
 #include "mail_job.h"
 #include "resources.h"
 #include "settings/app_settings.h"
+#include "zembra_app.h"
 
 int g_nCurPage = 0;
 std::u16string g_strNewIP = u"0.0.0.0";
@@ -137,7 +138,7 @@ bool CZembraDlg::OnInitDialog() {
     LoadSettings();
     UpdateTitleAndTip(theSettings.LastIP, false);
     m_hWnd->SetFocusItem(IDC_LIST_PAGES);
-    if (theSettings.bAutoRun) {
+    if (theSettings.bAutoRun && !theApp.m_bNoAutoRun) {
         StartRunning();
     }
     return false;

@@ -140,8 +140,7 @@ void AppTest::SetUp() {
     // The autostart entry of the settings lives here too, never in the user's own folder.
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     SetProgramFolder(Wide(dir_));
-    std::lock_guard guard(Captured().mutex);
-    Captured().lines.clear();
+    ForgetLines();
 }
 
 void AppTest::TearDown() {
@@ -235,6 +234,11 @@ void AppTest::Ticks(int n, unsigned id) {
 std::vector<std::u16string> AppTest::StampedLines() const {
     std::lock_guard guard(Captured().mutex);
     return Captured().lines;
+}
+
+void AppTest::ForgetLines() {
+    std::lock_guard guard(Captured().mutex);
+    Captured().lines.clear();
 }
 
 std::vector<std::u16string> AppTest::Lines() const {

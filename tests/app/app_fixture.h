@@ -89,6 +89,7 @@ class AppTest : public ::testing::Test {
     // The bodies of the log lines so far (without the time stamp), and the whole lines.
     std::vector<std::u16string> Lines() const;
     std::vector<std::u16string> StampedLines() const;
+    void ForgetLines();
     int Count(std::u16string_view body) const;
     bool Logged(std::u16string_view body) const { return Count(body) > 0; }
     // Whether some line contains the text.

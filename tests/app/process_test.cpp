@@ -273,6 +273,24 @@ TEST_F(Process, TestsOfTheSettingsPageWithTheSavedSettings) {
     EXPECT_TRUE(Has(Bodies(run.out), "测试结束:运行失败.")) << run.out;
 }
 
+TEST_F(Process, TestRunsAloneEvenWithAutoRun) {
+    StartIpSource();
+    Config config;
+    config.source = SourceUrl();
+    config.autoRun = true;
+    config.exec = true;
+    config.command = CommandScript();
+    WriteIni(config);
+    Outcome run = Zembra({"--headless", "--test", "command", "--dir", dir_});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(Bodies(run.out), std::vector<std::string>{"测试结束:运行成功."});
+    ASSERT_TRUE(WaitCommandRuns(1));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(CommandArgs(), std::vector<std::string>{"1|" + File("TESTIP.TXT")});
+    EXPECT_EQ(StoredIP(), "(none)");
+    EXPECT_FALSE(Exists(File("IP.TXT")));
+}
+
 TEST_F(Process, HeadlessRunsTheCycleUntilTerminated) {
     StartIpSource();
     Config config;

@@ -82,6 +82,7 @@ TEST_F(Window, AutoRunStartsTheCycleOnTheLogPageHiddenOrNot) {
         g_pMainDlg->OnExit();
         theApp.ExitInstance();
         g_nCurPage = 0;
+        ForgetLines();
     }
 }
 
@@ -157,6 +158,7 @@ TEST_F(Window, IntervalOfZeroOrLessChecksOnEveryTickOfTheRealTimer) {
         theApp.ExitInstance();
         g_nCurPage = 0;
         checks_ = 0;
+        ForgetLines();
     }
 }
 
