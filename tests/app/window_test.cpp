@@ -124,6 +124,8 @@ TEST_F(Window, CountdownCountsDeliveredTicksOfItsOwnTimer) {
     Start(config);
     ui.ClickButton(Main(), plat::IDOK);
     ASSERT_TRUE(WaitChecks(1));
+    // Only the ticks the test delivers count from here: the real timer is taken away.
+    ASSERT_TRUE(Main()->KillTimer(100));
     // Ticks of another timer do not count.
     Ticks(120, 7);
     Ticks(59);
@@ -136,8 +138,11 @@ TEST_F(Window, CountdownCountsDeliveredTicksOfItsOwnTimer) {
     EXPECT_EQ(checks_, 2);
     Ticks(1);
     ASSERT_TRUE(WaitChecks(3));
+
     // A stopped cycle counts nothing.
+    ASSERT_TRUE(Main()->SetTimer(100, 1000));
     ui.ClickButton(Main(), plat::IDOK);
+    EXPECT_FALSE(g_pMainDlg->IsRunning());
     Ticks(120);
     ui.PumpFor(300ms);
     EXPECT_EQ(checks_, 3);
