@@ -3,8 +3,11 @@
 // log as UTF-8 lines) and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,6 +312,36 @@ TEST_F(Process, HeadlessRunsTheCycleUntilTerminated) {
     const auto bodies = Bodies(run.out);
     ASSERT_FALSE(bodies.empty());
     EXPECT_EQ(bodies.front(), "定时器[10分钟]设置成功,开始运行 ... ");
+}
+
+TEST_F(Process, OnceEndsOnTerminationWhileTheSourceKeepsItWaiting) {
+    // A source that takes the connection and never answers: the query would wait a minute.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    Config config;
+    config.source = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/ip.html";
+    WriteIni(config);
+    for (int signal : {SIGTERM, SIGINT}) {
+        const pid_t pid = Spawn({"--headless", "--once", "--dir", dir_});
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (ReadBytes(outDir_ + "/out").find("正在连接到IP源") == std::string::npos &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(100ms);
+        kill(pid, signal);
+        // Well before the query's own minute is up.
+        Outcome run = Wait(pid, 20s);
+        EXPECT_EQ(run.code, 1) << signal << run.out << run.err;
+        EXPECT_EQ(StoredIP(), "(none)");
+    }
+    close(listener);
 }
 
 TEST_F(Process, HelpVersionAndBadOptions) {
