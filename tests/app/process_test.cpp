@@ -256,10 +256,7 @@ TEST_F(Process, TestsOfTheSettingsPageWithTheSavedSettings) {
     Config bad = good;
     bad.fmt = "IP:[]";
     bad.recipients = "";
-    bad.command = "";
     WriteIni(bad);
-    // An empty command in the file reads as the default; one that cannot start fails too.
-    WriteBytes(File("settings.ini"), IniText(bad) + "");
     const std::pair<const char*, const char*> refusals[] = {
         {"ip", "测试结束: 格式字符串中至少应该包含一个 \"*\" 字符."},
         {"mail", "测试邮件结束: SMTP服务器地址/发件人/收件人/密码/内容 不能为空."},

@@ -322,6 +322,33 @@ TEST_F(Window, EscapeOrTheExitButtonEndTheProgram) {
     }
 }
 
+TEST_F(Window, AboutBoxIsModalWhileTheCycleGoesOn) {
+    Config config = Quiet();
+    config.minute = 0;  // a check on every tick
+    Start(config);
+    ui.ClickButton(Main(), plat::IDOK);
+    ASSERT_TRUE(WaitChecks(1));
+    bool shown = false;
+    int checksWhileOpen = 0;
+    // Runs inside the box's own loop: ticks and the workers' results still arrive.
+    ui.PostTask(Main(), [&] {
+        const int before = checks_;
+        ui.PumpUntil([&] { return checks_ >= before + 2; }, 10s);
+        checksWhileOpen = checks_ - before;
+        for (plat::HWND w : ui.Windows()) {
+            if (w->GetWindowText() == u"关于 Zembra") {
+                shown = true;
+                ui.ClickButton(w, plat::IDOK);
+            }
+        }
+    });
+    ui.SendMessage(Main(), plat::WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    EXPECT_TRUE(shown);
+    EXPECT_GE(checksWhileOpen, 2);
+    EXPECT_EQ(ui.Windows().size(), 3u) << "the box is gone, the window and its pages stay";
+    EXPECT_TRUE(g_pMainDlg->IsRunning());
+}
+
 TEST_F(Window, PageListSwitchesPagesByItsFocus) {
     Start(Quiet());
     ui.FocusListItem(Main(), IDC_LIST_PAGES, 1);
