@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "log/logger.h"
 #include "platform/codepage.h"
@@ -46,6 +47,17 @@ class Capture : public TavoLogger::Appender {
     bool isReady() const override { return true; }
     void close() override {}
 };
+
+// The threads of this process.
+size_t ThreadCount() {
+    size_t n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
 
 }  // namespace
 
@@ -132,6 +144,7 @@ std::string IniText(const Config& c) {
 }
 
 void AppTest::SetUp() {
+    threadsAtStart_ = ThreadCount();
     plat::SetUi(&ui);
     // A blank in the folder's name: the command must still get IP.TXT as one argument.
     std::string pattern = (std::filesystem::temp_directory_path() / "zembra app-XXXXXX").string();
@@ -143,11 +156,22 @@ void AppTest::SetUp() {
     ForgetLines();
 }
 
-void AppTest::TearDown() {
+void AppTest::EndProgram() {
     if (g_pMainDlg && g_pMainDlg->GetSafeHwnd()) {
         g_pMainDlg->OnExit();
     }
+    // With the window gone no worker starts, and those under way get their answers at
+    // once; a query or mail in the tests ends within seconds.
+    const auto until = std::chrono::steady_clock::now() + 90s;
+    while (ThreadCount() > threadsAtStart_ && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_LE(ThreadCount(), threadsAtStart_) << "a worker did not end";
     theApp.ExitInstance();
+}
+
+void AppTest::TearDown() {
+    EndProgram();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

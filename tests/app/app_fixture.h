@@ -73,6 +73,10 @@ class AppTest : public ::testing::Test {
     // file it was given (copy.bin), in the program folder.
     std::string CommandScript();
 
+    // Ends the program as the exit button does, waits until its workers have ended (they
+    // are never joined, and must not outlive the test's objects), then shuts it down.
+    void EndProgram();
+
     // Writes settings.ini and starts the program with the given command line.
     void Start(const Config& config, const std::u16string& cmdLine = u"");
     void StartWithIni(const std::string& ini, const std::u16string& cmdLine = u"");
@@ -107,6 +111,7 @@ class AppTest : public ::testing::Test {
     std::u16string Title() const;
 
     plat::HeadlessUi ui;
+    size_t threadsAtStart_ = 0;
     std::string dir_;
     std::unique_ptr<NginxServer> web_;
     std::unique_ptr<SmtpServer> mail_;

@@ -391,8 +391,7 @@ TEST_F(Process, NonsenseSettingsStartAndRun) {
     ASSERT_TRUE(WaitChecks(1));
     ui.ClickButton(Main(), plat::IDOK);
     EXPECT_FALSE(g_pMainDlg->IsRunning());
-    g_pMainDlg->OnExit();
-    theApp.ExitInstance();
+    EndProgram();
 
     // And with a format that finds the address, a whole report runs from it.
     std::string ini = NonsenseIni(SourceUrl());

@@ -79,8 +79,7 @@ TEST_F(Window, AutoRunStartsTheCycleOnTheLogPageHiddenOrNot) {
         EXPECT_EQ(Lines().front(), u"定时器[10分钟]设置成功,开始运行 ... \r\n");
         // The first check began at once.
         ASSERT_TRUE(WaitChecks(checks_ + 1));
-        g_pMainDlg->OnExit();
-        theApp.ExitInstance();
+        EndProgram();
         g_nCurPage = 0;
         ForgetLines();
     }
@@ -159,8 +158,7 @@ TEST_F(Window, IntervalOfZeroOrLessChecksOnEveryTickOfTheRealTimer) {
                   u"定时器[" + Wide(std::to_string(minute)) + u"分钟]设置成功,开始运行 ... \r\n");
         // The first check at once, then one on each second's tick.
         ASSERT_TRUE(WaitChecks(checks_ + 3, 10s));
-        g_pMainDlg->OnExit();
-        theApp.ExitInstance();
+        EndProgram();
         g_nCurPage = 0;
         checks_ = 0;
         ForgetLines();
@@ -317,7 +315,7 @@ TEST_F(Window, EscapeOrTheExitButtonEndTheProgram) {
         EXPECT_TRUE(ui.Windows().empty()) << "the pages went with the window";
         // The loop ends with the quit that the exit posted.
         EXPECT_EQ(ui.Run(), 0);
-        theApp.ExitInstance();
+        EndProgram();
         g_nCurPage = 0;
     }
 }
