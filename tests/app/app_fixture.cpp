@@ -144,6 +144,9 @@ std::string IniText(const Config& c) {
 }
 
 void AppTest::SetUp() {
+    // A thread made and joined first: a runtime that starts a helper of its own with the
+    // first thread (the thread sanitizer does) has it counted from here.
+    std::thread([] {}).join();
     threadsAtStart_ = ThreadCount();
     plat::SetUi(&ui);
     // A blank in the folder's name: the command must still get IP.TXT as one argument.
