@@ -37,7 +37,10 @@ void* WaitForEndSignal(void* ui) {
 
 int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
     std::optional<bool> result;
-    dlg.onTestDone = [&](bool ok) { result = ok; };
+    dlg.onTestDone = [&](bool ok) {
+        result = ok;
+        ui.PostQuitMessage(0);
+    };
     if (test == "ip") {
         dlg.TestIpSource(theSettings.strIPSource, theSettings.strFmt);
     } else if (test == "mail") {
@@ -47,17 +50,24 @@ int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
     } else {
         dlg.TestCommand(theSettings.strExec);
     }
-    ui.PumpUntil([&] { return result.has_value(); }, std::chrono::hours(24));
+    if (!result) {
+        ui.Run();  // until the result, or an end signal
+    }
     return result.value_or(false) ? 0 : 1;
 }
 
 int RunOnce(plat::HeadlessUi& ui, CZembraDlg& dlg) {
     std::optional<bool> result;
-    dlg.onCheckDone = [&](bool ok) { result = ok; };
+    dlg.onCheckDone = [&](bool ok) {
+        result = ok;
+        ui.PostQuitMessage(0);
+    };
     if (!dlg.IsRunning()) {
         dlg.StartQuery();
     }
-    ui.PumpUntil([&] { return result.has_value(); }, std::chrono::hours(24));
+    if (!result) {
+        ui.Run();  // until the result, or an end signal
+    }
     return result.value_or(false) ? 0 : 1;
 }
 
