@@ -127,10 +127,10 @@ class TextEditBox final : public EditBox {
     }
     void SetText(std::u16string_view text) override {
         const Programmatic guard(*this);
-        edit_->setPlainText(QString());
-        QTextCursor cursor(edit_->document());
-        cursor.insertText(ToQ(text));  // CR LF, LF and CR each become one line break
-        edit_->moveCursor(QTextCursor::Start);
+        QString q = ToQ(text);
+        q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        q.replace(u'\r', u'\n');
+        edit_->setPlainText(q);  // each break becomes one line break; no undo step
     }
     int Length() const override {
         const QTextDocument* doc = edit_->document();

@@ -183,7 +183,6 @@ int QtUi::DoModal(const DialogTemplate& tmpl, MessageHandler* handler, HWND pare
         // The owner takes no input meanwhile; other windows, the tray, timers and
         // messages go on.
         widget->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-        widget->adjustSize();
         CenterOver(widget, owner);
         widget->show();
         widget->raise();

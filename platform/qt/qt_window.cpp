@@ -41,6 +41,28 @@ bool IsRule(const ControlTemplate& ctl) {
     return true;
 }
 
+// Qt makes the first item current when the list gets the focus without one; the program
+// would take that for the user's choice of a page, so the list stays without one, as the
+// system's list does.
+class IconList final : public QListWidget {
+  public:
+    using QListWidget::QListWidget;
+    bool FocusingIn() const { return focusingIn_; }
+
+  protected:
+    void focusInEvent(QFocusEvent* e) override {
+        focusingIn_ = true;
+        const bool hadCurrent = currentIndex().isValid();
+        QListWidget::focusInEvent(e);
+        if (!hadCurrent)
+            selectionModel()->clearCurrentIndex();
+        focusingIn_ = false;
+    }
+
+  private:
+    bool focusingIn_ = false;
+};
+
 Qt::WindowFlags TopLevelFlags(const DialogTemplate& tmpl, bool owned) {
     Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -169,7 +191,7 @@ void QtWindow::AddControl(const ControlTemplate& ctl, const DialogUnits& units) 
             c.widget = new QGroupBox(ToQ(ctl.text), self);
             break;
         case ControlKind::ListView: {
-            auto* list = new QListWidget(self);
+            auto* list = new IconList(self);
             list->setViewMode(QListView::IconMode);
             list->setIconSize(QSize(32, 32));
             list->setFlow(QListView::TopToBottom);
@@ -187,8 +209,9 @@ void QtWindow::AddControl(const ControlTemplate& ctl, const DialogUnits& units) 
             list->setGridSize(
                 QSize(rect.width() - frame, 32 + list->fontMetrics().height() + units.Y(8)));
             QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, self,
-                             [self, id](const QModelIndex& now, const QModelIndex& before) {
-                                 if (QtWindow* owner = self->Owner()) {
+                             [self, list, id](const QModelIndex& now, const QModelIndex& before) {
+                                 QtWindow* owner = self->Owner();
+                                 if (owner && !list->FocusingIn()) {
                                      owner->ListFocusChanged(id, now.row(), before.row());
                                  }
                              });
@@ -271,17 +294,19 @@ bool QtWindow::OnContextMenu(QPoint globalPos) {
     if (menu_.empty() || child_)
         return false;
     QPointer<DialogWidget> widget = widget_;
-    QMenu menu(widget_);
+    QPointer<QMenu> menu = new QMenu(widget_);
     for (const auto& [id, text] : menu_)
-        menu.addAction(ToQ(text))->setData(id);
-    QAction* chosen = nullptr;
-    QObject::connect(&menu, &QMenu::triggered, &menu, [&chosen](QAction* a) { chosen = a; });
-    menu.exec(globalPos);
-    // The menu ran a loop of its own, in which the window may have gone.
+        menu->addAction(ToQ(text))->setData(id);
+    unsigned chosen = 0;
+    QObject::connect(menu, &QMenu::triggered, menu,
+                     [&chosen](QAction* a) { chosen = a->data().toUInt(); });
+    menu->exec(globalPos);
+    // The menu ran a loop of its own, in which the window (and the menu with it) may have
+    // gone.
+    delete menu.data();
     if (!chosen || !widget || widget->Owner() != this)
         return true;
-    const unsigned id = chosen->data().toUInt();
-    Deliver(WM_SYSCOMMAND, id, 0);
+    Deliver(WM_SYSCOMMAND, chosen, 0);
     return true;
 }
 

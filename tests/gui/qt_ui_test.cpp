@@ -170,6 +170,12 @@ TEST_F(QtUiTest, ListFocusChangesNotifyTheHandler) {
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), "日志");
     EXPECT_FALSE(list->item(0)->icon().isNull());
+    // Getting the keyboard focus chooses no item.
+    QApplication::setActiveWindow(QtWidgetOf(main_));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidgetOf(main_)));
+    main_->SetFocusItem(1009);
+    ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
+    EXPECT_TRUE(mainHandler_.Of(WM_NOTIFY).empty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(1)).center());
     auto notes = mainHandler_.Of(WM_NOTIFY);
@@ -181,7 +187,6 @@ TEST_F(QtUiTest, ListFocusChangesNotifyTheHandler) {
     EXPECT_TRUE(notes[0].notify.uChanged & LVIF_STATE);
     EXPECT_TRUE(notes[0].notify.uNewState & LVIS_FOCUSED);
     // The keyboard moves the focus too: the old item loses it, the new one gets it.
-    list->setFocus();
     QTest::keyClick(list, Qt::Key_Up);
     notes = mainHandler_.Of(WM_NOTIFY);
     ASSERT_EQ(notes.size(), 3u);

@@ -25,9 +25,10 @@ namespace {
 using namespace plat;
 
 class Quiet : public MessageHandler {
-public:
+  public:
     LRESULT WindowProc(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM) override {
-        if (msg == WM_COMMAND && LoWord(wParam) == IDOK && onOk) onOk(hwnd);
+        if (msg == WM_COMMAND && LoWord(wParam) == IDOK && onOk)
+            onOk(hwnd);
         return 0;
     }
     std::function<void(HWND)> onOk;
@@ -40,11 +41,13 @@ void Save(const QPixmap& shot, const char* name) {
     const QImage image = shot.toImage();
     std::set<QRgb> colours;
     for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
     }
     const QString path = QDir(g_dir).filePath(QString::fromLatin1(name));
     const bool saved = image.save(path);
-    if (!saved || colours.size() < 8) ++g_failures;
+    if (!saved || colours.size() < 8)
+        ++g_failures;
     std::printf("%s %s (%dx%d, %zu colours)\n", saved ? "wrote" : "FAILED", qPrintable(path),
                 image.width(), image.height(), colours.size());
 }
@@ -68,8 +71,10 @@ void FillPage(HWND page) {
         {1020, u"新的IP地址是 * ,请查收.\r\n主机: *"},
         {1015, u"/usr/local/bin/update-dns"},
     };
-    for (const auto& [id, text] : texts) page->SetDlgItemText(id, text);
-    for (const int id : {1013, 1004, 1019}) page->CheckDlgButton(id, 1);
+    for (const auto& [id, text] : texts)
+        page->SetDlgItemText(id, text);
+    for (const int id : {1013, 1004, 1019})
+        page->CheckDlgButton(id, 1);
 }
 
 void FillLog(HWND log) {
@@ -109,14 +114,16 @@ int main(int argc, char** argv) {
     ui.AppendSystemMenuItem(main, 0x10, u"关于 Zembra (&A)...");
     const HWND page = ui.CreateDialogWindow(guitest::kPageTemplate, &pageHandler, main);
     const HWND log = ui.CreateDialogWindow(guitest::kLogTemplate, &logHandler, main);
-    for (const HWND p : {page, log}) p->MoveTo(100, 10);
+    for (const HWND p : {page, log})
+        p->MoveTo(100, 10);
     FillPage(page);
     FillLog(log);
     page->ShowWindow(SW_SHOW);
     QWidget* window = QtWidgetOf(main);
     window->move(40, 40);
     main->ShowWindow(SW_SHOWNORMAL);
-    if (!QTest::qWaitForWindowExposed(window)) ++g_failures;
+    if (!QTest::qWaitForWindowExposed(window))
+        ++g_failures;
     QTest::qWait(400);
     Save(GrabWindow(window), "settings.png");
 
@@ -133,7 +140,8 @@ int main(int argc, char** argv) {
     nid.iconId = 128;
     nid.szTip = u"203.0.113.7";
     ui.NotifyIcon(NIM_ADD, nid);
-    const bool tray = QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 3000);
+    const bool tray =
+        QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 3000);
     nid.uFlags |= NIF_INFO;
     nid.szInfo = u"203.0.113.7";
     nid.szInfoTitle = u"Zembra V1.26 - by Tavo";
