@@ -26,6 +26,7 @@
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qt_widgets.h"
 #include "test_templates.h"
+#include "tray.h"
 
 namespace {
 
@@ -617,6 +618,38 @@ TEST_F(QtUiTest, QuitPostedBeforeTheLoopEndsItAfterWhatWasQueued) {
     ui_->PostMessage(main_, kWmPing, 0, 0);
     EXPECT_EQ(ui_->Run(), 9);
     EXPECT_GE(pings, 1);
+}
+
+TEST(QtUiStatic, BalloonTimeOutIsKeptWithinTheShellsRange) {
+    struct Case {
+        unsigned asked, shown;
+    };
+    for (const Case c : {Case{0, 10000}, Case{500, 10000}, Case{15000, 15000}, Case{30000, 30000},
+                         Case{60000, 30000}}) {
+        EXPECT_EQ(qtui::BalloonMilliseconds(c.asked), c.shown) << c.asked;
+    }
+}
+
+TEST(QtUiStatic, DisplayAvailableNeedsADisplayOrAPlatform) {
+    const char* names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* value = std::getenv(names[i]);
+        had[i] = value != nullptr;
+        saved[i] = value ? value : "";
+        unsetenv(names[i]);
+    }
+    EXPECT_FALSE(QtUi::DisplayAvailable());
+    for (const char* name : names) {
+        setenv(name, "x", 1);
+        EXPECT_TRUE(QtUi::DisplayAvailable()) << name;
+        unsetenv(name);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+    }
 }
 
 }  // namespace
