@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -24,18 +25,43 @@ namespace {
 
 using namespace plat;
 
+constexpr unsigned kWmTray = WM_USER + 5;
+QString g_dir;
+int g_failures = 0;
+
 class Quiet : public MessageHandler {
   public:
-    LRESULT WindowProc(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM) override {
+    LRESULT WindowProc(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override {
         if (msg == WM_COMMAND && LoWord(wParam) == IDOK && onOk)
             onOk(hwnd);
+        // What the program does on a click's release on its tray icon.
+        if (msg == kWmTray && (lParam == WM_LBUTTONUP || lParam == WM_RBUTTONUP)) {
+            hwnd->ShowWindow(SW_SHOW);
+            hwnd->ShowWindow(SW_RESTORE);
+            ++trayClicks;
+        }
         return 0;
     }
     std::function<void(HWND)> onOk;
+    int trayClicks = 0;
 };
 
-QString g_dir;
-int g_failures = 0;
+// Clicks the tray icon the way a user does, through the X server, and checks that the
+// hidden window comes back.
+void ClickTray(QtUi& ui, HWND main, Quiet& handler) {
+    QSystemTrayIcon* icon = QtTrayIconOf(ui, main, 100);
+    const QPoint at = icon ? icon->geometry().center() : QPoint();
+    main->ShowWindow(SW_HIDE);
+    QTest::qWait(200);
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(at.x()),
+                       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    const bool shown = QTest::qWaitFor([&] { return main->IsWindowVisible(); }, 3000);
+    std::printf("tray click at %d,%d: %d message(s), window %s\n", at.x(), at.y(),
+                handler.trayClicks, shown ? "shown" : "NOT shown");
+    if (!shown || handler.trayClicks != 1)
+        ++g_failures;
+}
 
 void Save(const QPixmap& shot, const char* name) {
     const QImage image = shot.toImage();
@@ -136,7 +162,7 @@ int main(int argc, char** argv) {
     nid.hWnd = main;
     nid.uID = 100;
     nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = WM_USER + 5;
+    nid.uCallbackMessage = kWmTray;
     nid.iconId = 128;
     nid.szTip = u"203.0.113.7";
     ui.NotifyIcon(NIM_ADD, nid);
@@ -152,6 +178,8 @@ int main(int argc, char** argv) {
     QTest::qWait(800);
     std::printf("tray %s\n", tray ? "available" : "not available");
     Save(window->screen()->grabWindow(0), "screen-with-tray.png");
+    if (tray)
+        ClickTray(ui, main, mainHandler);
 
     aboutHandler.onOk = [&ui](HWND box) { ui.EndDialog(box, IDOK); };
     QTimer::singleShot(600, [] {
