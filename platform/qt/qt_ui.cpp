@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTranslator>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -91,6 +93,12 @@ QtUi::Core::Core(int& argc, char** argv)
     : app(std::make_unique<QApplication>(argc, argv)), uiThread(std::this_thread::get_id()) {
     // The program lives on in its tray icon when no window is shown.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The interface is Chinese, Qt's own texts too (an edit's context menu, for one).
+    auto* translator = new QTranslator(app.get());
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    }
     dispatcher_ = std::make_unique<qtui::Dispatcher>();
     tray = std::make_unique<qtui::TrayIcons>(
         icons, [this](HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {

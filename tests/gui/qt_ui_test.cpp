@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFontMetrics>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -604,6 +606,12 @@ TEST_F(QtUiTest, MessageBoxIsChineseAndModal) {
     ui_->MessageBox(main_, u"请输入一个整数.");
     EXPECT_EQ(text, "请输入一个整数.");
     EXPECT_EQ(button, "确定");
+    // Qt's own texts, such as an edit's context menu, are Chinese where Qt's translations
+    // are installed.
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm")) {
+        GTEST_SKIP() << "qt6-translations-l10n is not installed";
+    }
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), "复制(&C)");
 }
 
 TEST_F(QtUiTest, QuitPostedBeforeTheLoopEndsItAfterWhatWasQueued) {
