@@ -295,11 +295,6 @@ bool QtUi::IsUiThread() const {
     return std::this_thread::get_id() == core_->uiThread;
 }
 
-bool QtUi::AppendSystemMenuItem(HWND hwnd, unsigned id, std::u16string_view text) {
-    QtWindow* window = core_->Live(hwnd);
-    return window && window->AppendMenuItem(id, text);
-}
-
 QWidget* QtWidgetOf(HWND hwnd) {
     auto* window = dynamic_cast<QtWindow*>(hwnd);
     return window ? window->Widget() : nullptr;

@@ -310,7 +310,7 @@ bool QtWindow::OnContextMenu(QPoint globalPos) {
     return true;
 }
 
-bool QtWindow::AppendMenuItem(unsigned id, std::u16string_view text) {
+bool QtWindow::AppendSystemMenuItem(unsigned id, std::u16string_view text) {
     if (child_ || text.empty())
         return false;
     menu_.emplace_back(id, std::u16string(text));

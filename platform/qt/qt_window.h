@@ -71,7 +71,9 @@ class QtWindow final : public Window {
     // Calls the handler on the UI thread. The window may be gone when this returns, so
     // callers touch nothing of it afterwards.
     LRESULT Deliver(unsigned msg, WPARAM wParam, LPARAM lParam);
-    bool AppendMenuItem(unsigned id, std::u16string_view text);
+    // Desktops on Linux offer no system menu to extend, so the item appears in the
+    // window's context menu (a right click on the window's background).
+    bool AppendSystemMenuItem(unsigned id, std::u16string_view text) override;
     // Gives the keyboard focus to the first control that takes it.
     void FocusFirstControl();
     DialogWidget* Widget() const { return widget_; }

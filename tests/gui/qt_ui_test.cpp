@@ -571,8 +571,8 @@ TEST_F(QtUiTest, ModalDialogRunsUntilEndDialogWhileOthersGoOn) {
 
 TEST_F(QtUiTest, TheAboutItemSitsInTheWindowsContextMenu) {
     OpenMain();
-    ASSERT_TRUE(ui_->AppendSystemMenuItem(main_, 0x10, u"关于 Zembra (&A)..."));
-    EXPECT_FALSE(ui_->AppendSystemMenuItem(page_, 0x10, u"x"));  // a page has no menu
+    ASSERT_TRUE(main_->AppendSystemMenuItem(0x10, u"关于 Zembra (&A)..."));
+    EXPECT_FALSE(page_->AppendSystemMenuItem(0x10, u"x"));  // a page has no menu
     QString shown;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     main->InsertListItem(1009, 1, u"日志", 132);
     main->SetIcon(128);
     main->SetWindowText(u"203.0.113.7 IP - by Tavo");
-    ui.AppendSystemMenuItem(main, 0x10, u"关于 Zembra (&A)...");
+    main->AppendSystemMenuItem(0x10, u"关于 Zembra (&A)...");
     const HWND page = ui.CreateDialogWindow(guitest::kPageTemplate, &pageHandler, main);
     const HWND log = ui.CreateDialogWindow(guitest::kLogTemplate, &logHandler, main);
     for (const HWND p : {page, log})

@@ -39,11 +39,6 @@ class QtUi : public Ui {
     void PostQuitMessage(int exitCode) override;
     bool IsUiThread() const override;
 
-    // The window menu of a top-level window gets an item that sends WM_SYSCOMMAND with id.
-    // Desktops on Linux offer no system menu to extend, so the item appears in the
-    // window's context menu (a right click on the window's background).
-    bool AppendSystemMenuItem(HWND hwnd, unsigned id, std::u16string_view text);
-
     struct Core;
 
   private:
