@@ -2,7 +2,12 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <string>
 
 #include "platform/codepage.h"
 
@@ -24,6 +29,59 @@ std::u16string GetModuleFileName() {
     MultiByteToWideChar(CP_UTF8, path, -1, wide.data(), size);
     wide.resize(static_cast<size_t>(size - 1));
     return wide;
+}
+
+}  // namespace plat
+
+namespace plat {
+
+namespace {
+
+std::string ToUtf8(const std::u16string& text) {
+    int size = WideCharToMultiByte(CP_UTF8, text.c_str(), -1, nullptr, 0);
+    if (size <= 0) {
+        return {};
+    }
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, text.c_str(), -1, out.data(), size);
+    out.resize(static_cast<size_t>(size - 1));
+    return out;
+}
+
+std::u16string FromUtf8(const std::string& text) {
+    int size = MultiByteToWideChar(CP_UTF8, text.c_str(), -1, nullptr, 0);
+    if (size <= 0) {
+        return {};
+    }
+    std::u16string out(static_cast<size_t>(size), u'\0');
+    MultiByteToWideChar(CP_UTF8, text.c_str(), -1, out.data(), size);
+    out.resize(static_cast<size_t>(size - 1));
+    return out;
+}
+
+}  // namespace
+
+bool IsWritableFolder(const std::u16string& folder) {
+    std::string path = ToUtf8(folder);
+    return !path.empty() && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::u16string UserConfigFolder(const std::u16string& name) {
+    std::string base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.config";
+    } else {
+        return {};
+    }
+    std::string folder = base + "/" + ToUtf8(name);
+    ::mkdir(base.c_str(), 0700);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
+    return FromUtf8(folder);
 }
 
 }  // namespace plat
