@@ -19,16 +19,8 @@ std::u16string GetModuleFileName() {
     if (n <= 0) {
         return {};
     }
-    path[n] = '\0';
     // File names on Linux are UTF-8.
-    int size = MultiByteToWideChar(CP_UTF8, path, -1, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::u16string wide(static_cast<size_t>(size), u'\0');
-    MultiByteToWideChar(CP_UTF8, path, -1, wide.data(), size);
-    wide.resize(static_cast<size_t>(size - 1));
-    return wide;
+    return FromCodePage(CP_UTF8, std::string_view(path, static_cast<size_t>(n)));
 }
 
 }  // namespace plat
@@ -38,25 +30,11 @@ namespace plat {
 namespace {
 
 std::string ToUtf8(const std::u16string& text) {
-    int size = WideCharToMultiByte(CP_UTF8, text.c_str(), -1, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, text.c_str(), -1, out.data(), size);
-    out.resize(static_cast<size_t>(size - 1));
-    return out;
+    return ToCodePage(CP_UTF8, text);
 }
 
 std::u16string FromUtf8(const std::string& text) {
-    int size = MultiByteToWideChar(CP_UTF8, text.c_str(), -1, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::u16string out(static_cast<size_t>(size), u'\0');
-    MultiByteToWideChar(CP_UTF8, text.c_str(), -1, out.data(), size);
-    out.resize(static_cast<size_t>(size - 1));
-    return out;
+    return FromCodePage(CP_UTF8, text);
 }
 
 }  // namespace
