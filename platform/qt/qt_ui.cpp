@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTranslator>
 #include <condition_variable>
@@ -272,7 +273,13 @@ void QtUi::MessageBox(HWND owner, std::u16string_view text) {
                     QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    const QPointer<QWidget> ownerWidget = parent;
     box.exec();
+    // The owner is the active window again, as the system makes it, so the refused
+    // value's edit has the keyboard; without a window manager (or offscreen) Qt would
+    // leave no window active.
+    if (ownerWidget && ownerWidget->isVisible())
+        ownerWidget->activateWindow();
 }
 
 bool QtUi::NotifyIcon(unsigned message, const NotifyIconData& data) {
