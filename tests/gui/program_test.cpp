@@ -334,6 +334,8 @@ TEST_F(ProgramTest, PagesFollowTheFocusedItemOfTheList) {
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), "设置");
     EXPECT_EQ(list->item(1)->text(), "日志");
+    EXPECT_FALSE(list->item(0)->icon().isNull());
+    EXPECT_FALSE(list->item(1)->icon().isNull());
     // At start the list has the focus, chooses nothing, and the settings page shows.
     EXPECT_TRUE(list->hasFocus());
     EXPECT_TRUE(SettingsShown());
@@ -462,7 +464,15 @@ TEST_F(ProgramTest, IpSourceTestUsesTheUnsavedSourceAndFormat) {
     EXPECT_TRUE(Logged(u"测试结束:成功."));
     EXPECT_NE(http.AccessLog().find("GET /unsaved.html"), std::string::npos) << http.AccessLog();
     EXPECT_EQ(http.AccessLog().find("GET /saved.html"), std::string::npos) << http.AccessLog();
-    // The log page shows the same lines; nothing was saved.
+    // The log page shows every line, the worker's too, in the order they were written;
+    // nothing was saved.
+    std::u16string all;
+    {
+        const std::lock_guard lock(log_->mutex);
+        for (const auto& line : log_->lines)
+            all += line;
+    }
+    EXPECT_EQ(Utf8(logPage_->GetDlgItemText(IDC_LOG_EDIT)), Utf8(all));
     EXPECT_TRUE(
         Control<QPlainTextEdit>(logPage_, IDC_LOG_EDIT)->toPlainText().contains("测试结束:成功."));
     EXPECT_EQ(ReadFile(Ini()), before);
@@ -637,6 +647,7 @@ TEST_F(ProgramTest, HideStartsWithOnlyTheTrayIcon) {
     QSystemTrayIcon* icon = Tray();
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->toolTip(), "0.0.0.0");
+    EXPECT_FALSE(icon->icon().isNull());
     EXPECT_EQ(RunText(), "运行");  // hide does not start the cycle
     emit icon->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(Main()->isVisible());
