@@ -74,6 +74,13 @@ QtWindow* OpenWindow(QtUi::Core& core, const DialogTemplate& tmpl, MessageHandle
     return window;
 }
 
+// When a modal box goes, its owner is the active window again, as the system makes it;
+// without a window manager (or offscreen) Qt would leave no window active.
+void Reactivate(const QPointer<QWidget>& owner) {
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+}
+
 void CenterOver(QWidget* widget, QWidget* owner) {
     QRect area;
     if (owner && owner->isVisible()) {
@@ -186,9 +193,10 @@ int QtUi::DoModal(const DialogTemplate& tmpl, MessageHandler* handler, HWND pare
     DialogTemplate popup = tmpl;
     popup.child = false;
     QtWindow* window = OpenWindow(core, popup, handler, parent, &modal);
+    QPointer<QWidget> owner;
     if (window && !modal.ended) {
         QWidget* widget = window->Widget();
-        QWidget* owner = widget->parentWidget();
+        owner = widget->parentWidget();
         // The owner takes no input meanwhile; other windows, the tray, timers and
         // messages go on.
         widget->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
@@ -205,6 +213,7 @@ int QtUi::DoModal(const DialogTemplate& tmpl, MessageHandler* handler, HWND pare
     std::erase(core.modals, &modal);
     if (QtWindow* still = core.Live(modal.dialog))
         still->DestroyWindow();
+    Reactivate(owner);
     return modal.ended ? modal.result : -1;
 }
 
@@ -275,11 +284,7 @@ void QtUi::MessageBox(HWND owner, std::u16string_view text) {
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     const QPointer<QWidget> ownerWidget = parent;
     box.exec();
-    // The owner is the active window again, as the system makes it, so the refused
-    // value's edit has the keyboard; without a window manager (or offscreen) Qt would
-    // leave no window active.
-    if (ownerWidget && ownerWidget->isVisible())
-        ownerWidget->activateWindow();
+    Reactivate(ownerWidget);
 }
 
 bool QtUi::NotifyIcon(unsigned message, const NotifyIconData& data) {

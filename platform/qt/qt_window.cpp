@@ -189,6 +189,9 @@ void QtWindow::AddControl(const ControlTemplate& ctl, const DialogUnits& units) 
             break;
         case ControlKind::GroupBox:
             c.widget = new QGroupBox(ToQ(ctl.text), self);
+            // A template lists its group boxes after the controls they frame, so they lie
+            // on top; as on the system, a click goes through them to the control below.
+            c.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
             break;
         case ControlKind::ListView: {
             auto* list = new IconList(self);

@@ -91,15 +91,24 @@ class Collector : public TavoLogger::Appender {
 };
 
 // Plays the user while a nested loop runs (a menu, a modal box): polls for the widget
-// and acts on it once, from inside that loop.
+// and acts on it once, from inside that loop. One that never comes fails the test, and
+// whatever popup or modal window is up is closed so the loop ends.
 class WhenShown {
   public:
     WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act)
         : find_(std::move(find)), act_(std::move(act)) {
+        clock_.start();
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (QWidget* w = find_()) {
                 timer_.stop();
                 act_(w);
+            } else if (clock_.elapsed() > 10000) {
+                timer_.stop();
+                ADD_FAILURE() << "the awaited window did not show";
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
             }
         });
         timer_.start(10);
@@ -110,7 +119,16 @@ class WhenShown {
     std::function<QWidget*()> find_;
     std::function<void(QWidget*)> act_;
     QTimer timer_;
+    QElapsedTimer clock_;
 };
+
+QWidget* ShownWindowTitled(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle() == title)
+            return w;
+    }
+    return nullptr;
+}
 
 // What a message box showed, and over which window; the box is closed with its button.
 struct Shown {
@@ -259,8 +277,12 @@ class ProgramTest : public ::testing::Test {
     bool SettingsShown() { return plat::QtWidgetOf(page_)->isVisible(); }
     bool LogShown() { return plat::QtWidgetOf(logPage_)->isVisible(); }
 
+    // Through the window, as the user's click comes, so a modal box can hold it up.
     void Click(plat::HWND hwnd, int id) {
-        QTest::mouseClick(Control<QPushButton>(hwnd, id), Qt::LeftButton);
+        QWidget* button = Control<QPushButton>(hwnd, id);
+        QWidget* top = button->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(top, button->rect().center()));
     }
     void ClickItem(int row) {
         QListWidget* list = List();
@@ -355,6 +377,26 @@ TEST_F(ProgramTest, PagesFollowTheFocusedItemOfTheList) {
     ClickItem(0);
     EXPECT_TRUE(SettingsShown());
     EXPECT_EQ(g_nCurPage, 0);
+}
+
+TEST_F(ProgramTest, EveryControlTakesTheClickAtItsCentre) {
+    WriteSettings(RefusedSettings());
+    Start();
+    // What lies over a control (a group box drawn round it, a label) lets the click
+    // through, as the system's statics do.
+    for (const plat::DialogTemplate* tmpl : {&kMainDialogTemplate, &SettingPageTemplate()}) {
+        const plat::HWND hwnd = tmpl == &kMainDialogTemplate ? main_ : page_;
+        for (const plat::ControlTemplate& ctl : tmpl->controls) {
+            QWidget* control = plat::QtControlOf(hwnd, ctl.id);
+            if (ctl.id < 0 || ctl.kind == plat::ControlKind::Label || !control)
+                continue;
+            const QPoint centre = control->mapTo(Main(), control->rect().center());
+            QWidget* hit = Main()->childAt(centre);
+            EXPECT_TRUE(hit == control || control->isAncestorOf(hit))
+                << "control " << ctl.id << " is under "
+                << (hit ? hit->metaObject()->className() : "nothing");
+        }
+    }
 }
 
 TEST_F(ProgramTest, SaveShowsItsResultForAboutASecond) {
@@ -610,7 +652,9 @@ TEST_F(ProgramTest, EscInTheMainWindowEndsTheProgram) {
     WriteSettings(RefusedSettings());
     Start();
     ASSERT_NE(Tray(), nullptr);
-    QTimer::singleShot(0, [this] { QTest::keyClick(List(), Qt::Key_Escape); });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+    ASSERT_TRUE(List()->hasFocus());
+    QTimer::singleShot(0, [this] { QTest::keyClick(Main()->windowHandle(), Qt::Key_Escape); });
     EXPECT_EQ(ui_->Run(), 0);
     EXPECT_FALSE(ui_->IsWindow(main_));
     EXPECT_EQ(plat::QtTrayIconOf(*ui_, main_, 100), nullptr);
@@ -673,7 +717,8 @@ TEST_F(ProgramTest, CloseBoxHidesIntoTheTray) {
 }
 
 TEST_F(ProgramTest, AboutItemOpensTheAboutBoxModally) {
-    WriteSettings(RefusedSettings());
+    // The cycle runs, so a worker reports while the box is up.
+    WriteSettings(RefusedSettings() + "bAutoRun=1\r\n");
     Start();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
     QString item;
@@ -690,34 +735,42 @@ TEST_F(ProgramTest, AboutItemOpensTheAboutBoxModally) {
     QStringList texts;
     QWidget* owner = nullptr;
     Qt::WindowModality modality = Qt::NonModal;
-    WhenShown about([] { return QApplication::activeModalWidget(); },
+    bool reported = false;
+    WhenShown about([] { return ShownWindowTitled("关于 Zembra"); },
                     [&](QWidget* box) {
                         title = box->windowTitle();
                         owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
                         modality = box->windowModality();
                         for (QLabel* label : box->findChildren<QLabel*>())
                             texts << label->text();
+                        reported = WaitChecks(1);
+                        // The main window takes no key and no click meanwhile.
+                        QTest::keyClick(Main()->windowHandle(), Qt::Key_Escape);
+                        QTest::keyClick(Main()->windowHandle(), Qt::Key_Return);
+                        Click(main_, plat::IDCANCEL);
                         for (QPushButton* button : box->findChildren<QPushButton*>()) {
                             if (button->text() == "确定")
                                 QTest::mouseClick(button, Qt::LeftButton);
                         }
                     });
-    // A right click on the window: its menu, then the box, each run a loop of their own.
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            Main()->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(Main(), &click);
+    // A right click on the window's background: its menu, then the box, each running a
+    // loop of its own.
+    QTest::mouseClick(Main()->windowHandle(), Qt::RightButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return about.Done(); }, 5000));
     EXPECT_TRUE(menu.Done());
-    EXPECT_TRUE(about.Done());
     EXPECT_EQ(item, Q(kAboutItemText));
     EXPECT_EQ(title, "关于 Zembra");
     EXPECT_EQ(owner, Main());
     EXPECT_NE(modality, Qt::NonModal);
     EXPECT_TRUE(texts.join("|").contains("Zembra V1.26 - ")) << texts.join("|").toStdString();
-    // The box is gone with its button; the program goes on.
+    EXPECT_TRUE(reported) << LogText();
+    // The box is gone with its button; the program goes on as it was.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(ui_->IsWindow(main_));
-    EXPECT_TRUE(Main()->isVisible());
     EXPECT_TRUE(QTest::qWaitForWindowActive(Main()));
+    EXPECT_EQ(RunText(), "停止");
+    ui_->PostQuitMessage(9);
+    EXPECT_EQ(ui_->Run(), 9);
+    EXPECT_TRUE(ui_->IsWindow(main_));
 }
 
 }  // namespace
