@@ -261,6 +261,9 @@ class ProgramTest : public ::testing::Test {
         ASSERT_NE(logPage_, nullptr);
         g_pMainDlg->onCheckDone = [this](bool ok) { checks_.push_back(ok); };
         g_pMainDlg->onTestDone = [this](bool ok) { tests_.push_back(ok); };
+        if (Main()->isVisible()) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+        }
     }
 
     QWidget* Main() { return plat::QtWidgetOf(main_); }
@@ -277,30 +280,32 @@ class ProgramTest : public ::testing::Test {
     bool SettingsShown() { return plat::QtWidgetOf(page_)->isVisible(); }
     bool LogShown() { return plat::QtWidgetOf(logPage_)->isVisible(); }
 
-    // Through the window, as the user's click comes, so a modal box can hold it up.
+    // The user's clicks and keys, through the main window as the desktop delivers them,
+    // so a modal box can hold them up and only the focused control gets the keys.
+    void ClickAt(QWidget* widget, QPoint at) {
+        QTest::mouseClick(Main()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(Main(), at));
+    }
     void Click(plat::HWND hwnd, int id) {
         QWidget* button = Control<QPushButton>(hwnd, id);
-        QWidget* top = button->window();
-        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
-                          button->mapTo(top, button->rect().center()));
+        ClickAt(button, button->rect().center());
     }
     void ClickItem(int row) {
         QListWidget* list = List();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row)).center());
+        ClickAt(list->viewport(), list->visualItemRect(list->item(row)).center());
     }
-    // Types over what an edit of the settings page holds.
-    void Type(int id, const QString& text) {
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(Main()->windowHandle(), key, modifiers);
+    }
+    // Types over what an edit of the settings page holds (ASCII).
+    void Type(int id, const std::string& text) {
         QWidget* edit = plat::QtControlOf(page_, id);
         ASSERT_NE(edit, nullptr) << "edit " << id;
-        edit->setFocus();
-        if (auto* line = qobject_cast<QLineEdit*>(edit)) {
-            line->selectAll();
-        } else if (auto* box = qobject_cast<QPlainTextEdit*>(edit)) {
-            box->selectAll();
-        }
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
+        ClickAt(edit, edit->rect().center());
+        ASSERT_TRUE(edit->hasFocus()) << "edit " << id;
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Key(Qt::Key_Delete);
+        for (char c : text)
+            QTest::keyClick(Main()->windowHandle(), c);
     }
 
     bool Logged(std::u16string_view text) {
@@ -351,7 +356,6 @@ std::string RefusedSettings() {
 TEST_F(ProgramTest, PagesFollowTheFocusedItemOfTheList) {
     WriteSettings(RefusedSettings());
     Start();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
     QListWidget* list = List();
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), "设置");
@@ -367,10 +371,10 @@ TEST_F(ProgramTest, PagesFollowTheFocusedItemOfTheList) {
     EXPECT_TRUE(LogShown());
     EXPECT_FALSE(SettingsShown());
     EXPECT_EQ(g_nCurPage, 1);
-    QTest::keyClick(list, Qt::Key_Up);
+    Key(Qt::Key_Up);
     EXPECT_TRUE(SettingsShown());
     EXPECT_FALSE(LogShown());
-    QTest::keyClick(list, Qt::Key_Down);
+    Key(Qt::Key_Down);
     EXPECT_TRUE(LogShown());
     ClickItem(1);  // the focused item again: nothing changes
     EXPECT_TRUE(LogShown());
@@ -436,7 +440,6 @@ TEST_F(ProgramTest, SaveShowsItsResultForAboutASecond) {
 TEST_F(ProgramTest, RefusedNumbersShowAMessageAndSaveNothing) {
     WriteSettings(RefusedSettings() + "nMinute=3\r\n[EMAIL]\r\nPort=25\r\n");
     Start();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
     const std::string before = ReadFile(Ini());
     MessageBoxes boxes;
     struct Case {
@@ -493,7 +496,7 @@ TEST_F(ProgramTest, IpSourceTestUsesTheUnsavedSourceAndFormat) {
     Start();
     const std::string before = ReadFile(Ini());
     const std::string source = "http://127.0.0.1:" + port + "/unsaved.html";
-    Type(IDC_IP_SOURCE, QString::fromStdString(source));
+    Type(IDC_IP_SOURCE, source);
     Type(IDC_IP_FORMAT, "<b>*</b>");
     Click(page_, IDC_TEST_IP_SOURCE);
     EXPECT_TRUE(LogShown());
@@ -532,7 +535,7 @@ TEST_F(ProgramTest, MailTestSendsWithTheUnsavedMailSettings) {
     Start();
     const std::string before = ReadFile(Ini());
     Type(IDC_SMTP, "127.0.0.1");
-    Type(IDC_PORT, QString::number(smtp.Port()));
+    Type(IDC_PORT, std::to_string(smtp.Port()));
     Type(IDC_USER_NAME, "typed@example.cn");
     Type(IDC_PASSWORD, "typed-pass");
     Type(IDC_RECV_NAME, "to@example.cn");
@@ -562,7 +565,7 @@ TEST_F(ProgramTest, CommandTestRunsTheUnsavedCommand) {
     const fs::path script = dir_ / "copy.sh";
     std::ofstream(script) << "#!/bin/sh\ncp \"$1\" \"$1.tmp\" && mv \"$1.tmp\" \"$1.copy\"\n";
     fs::permissions(script, fs::perms::owner_all);
-    Type(IDC_EXEC_COMMAND, QString::fromStdString(script.string()));
+    Type(IDC_EXEC_COMMAND, script.string());
     Click(page_, IDC_TEST_COMMAND);
     EXPECT_TRUE(LogShown());
     ASSERT_EQ(tests_.size(), 1u);
@@ -636,14 +639,13 @@ TEST_F(ProgramTest, TitleAndTrayTipFollowTheAddress) {
 TEST_F(ProgramTest, EnterInTheMainWindowRunsAndStops) {
     WriteSettings(RefusedSettings());
     Start();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
     QListWidget* list = List();
     ASSERT_TRUE(list->hasFocus());
-    QTest::keyClick(list, Qt::Key_Return);
+    Key(Qt::Key_Return);
     EXPECT_EQ(RunText(), "停止");
     ASSERT_TRUE(WaitChecks(1)) << LogText();
     list->setFocus();
-    QTest::keyClick(list, Qt::Key_Enter);  // the keypad's Enter
+    Key(Qt::Key_Enter, Qt::KeypadModifier);  // the keypad's Enter
     EXPECT_EQ(RunText(), "运行");
     EXPECT_TRUE(ui_->IsWindow(main_));
 }
@@ -652,9 +654,8 @@ TEST_F(ProgramTest, EscInTheMainWindowEndsTheProgram) {
     WriteSettings(RefusedSettings());
     Start();
     ASSERT_NE(Tray(), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
     ASSERT_TRUE(List()->hasFocus());
-    QTimer::singleShot(0, [this] { QTest::keyClick(Main()->windowHandle(), Qt::Key_Escape); });
+    QTimer::singleShot(0, [this] { Key(Qt::Key_Escape); });
     EXPECT_EQ(ui_->Run(), 0);
     EXPECT_FALSE(ui_->IsWindow(main_));
     EXPECT_EQ(plat::QtTrayIconOf(*ui_, main_, 100), nullptr);
@@ -670,8 +671,9 @@ TEST_F(ProgramTest, EnterAndEscInsideTheSettingsPageDoNothing) {
         QWidget* control = plat::QtControlOf(page_, id);
         ASSERT_NE(control, nullptr);
         control->setFocus();
-        QTest::keyClick(control, Qt::Key_Return);
-        QTest::keyClick(control, Qt::Key_Escape);
+        ASSERT_TRUE(control->hasFocus());
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Escape);
     }
     // Had a key reached the main window, its quit (or the cycle) would come first.
     ui_->PostQuitMessage(7);
@@ -720,7 +722,6 @@ TEST_F(ProgramTest, AboutItemOpensTheAboutBoxModally) {
     // The cycle runs, so a worker reports while the box is up.
     WriteSettings(RefusedSettings() + "bAutoRun=1\r\n");
     Start();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
     QString item;
     WhenShown menu([] { return QApplication::activePopupWidget(); },
                    [&](QWidget* w) {
@@ -745,8 +746,8 @@ TEST_F(ProgramTest, AboutItemOpensTheAboutBoxModally) {
                             texts << label->text();
                         reported = WaitChecks(1);
                         // The main window takes no key and no click meanwhile.
-                        QTest::keyClick(Main()->windowHandle(), Qt::Key_Escape);
-                        QTest::keyClick(Main()->windowHandle(), Qt::Key_Return);
+                        Key(Qt::Key_Escape);
+                        Key(Qt::Key_Return);
                         Click(main_, plat::IDCANCEL);
                         for (QPushButton* button : box->findChildren<QPushButton*>()) {
                             if (button->text() == "确定")
