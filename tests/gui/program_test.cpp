@@ -22,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -598,6 +599,10 @@ TEST_F(ProgramTest, RunButtonFollowsTheCycle) {
     Click(main_, plat::IDOK);
     EXPECT_EQ(RunText(), "运行");
     EXPECT_TRUE(Logged(u"定时器关闭,停止运行."));
+    // The log view empties on its button.
+    EXPECT_NE(logPage_->GetTextLength(IDC_LOG_EDIT), 0);
+    Click(main_, IDC_CLEAR_LOG);
+    EXPECT_EQ(logPage_->GetTextLength(IDC_LOG_EDIT), 0);
     // Saving is refused while the cycle runs.
     Click(main_, plat::IDOK);
     ClickItem(0);
@@ -675,6 +680,16 @@ TEST_F(ProgramTest, EnterAndEscInsideTheSettingsPageDoNothing) {
         Key(Qt::Key_Return);
         Key(Qt::Key_Escape);
     }
+    // The log page's view neither.
+    ClickItem(1);
+    ASSERT_TRUE(LogShown());
+    QWidget* view = plat::QtControlOf(logPage_, IDC_LOG_EDIT);
+    ASSERT_NE(view, nullptr);
+    ClickAt(view, view->rect().center());
+    ASSERT_TRUE(view->hasFocus());
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    ClickItem(0);
     // Had a key reached the main window, its quit (or the cycle) would come first.
     ui_->PostQuitMessage(7);
     EXPECT_EQ(ui_->Run(), 7);
@@ -690,6 +705,7 @@ TEST_F(ProgramTest, HideStartsWithOnlyTheTrayIcon) {
     WriteSettings(RefusedSettings());
     Start(u"HiDe");
     EXPECT_FALSE(Main()->isVisible());
+    EXPECT_EQ(Main()->windowTitle(), "0.0.0.0 - Zembra V1.26 - by Tavo");
     QSystemTrayIcon* icon = Tray();
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->toolTip(), "0.0.0.0");
@@ -716,6 +732,41 @@ TEST_F(ProgramTest, CloseBoxHidesIntoTheTray) {
     // The program goes on.
     ui_->PostQuitMessage(5);
     EXPECT_EQ(ui_->Run(), 5);
+}
+
+TEST_F(ProgramTest, MinimisedItStaysOnTheTaskbarUntilTheTrayRestoresIt) {
+    WriteSettings(RefusedSettings());
+    Start();
+    Main()->setWindowState(Qt::WindowMinimized);  // what the minimise box asks for
+    EXPECT_TRUE(Main()->isVisible());
+    EXPECT_TRUE(Main()->isMinimized());
+    emit Tray()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(Main()->isVisible());
+    EXPECT_FALSE(Main()->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Main()));
+}
+
+TEST_F(ProgramTest, LogViewKeepsWithinItsLimitAndKeepsTheNewestLines) {
+    WriteSettings(RefusedSettings());
+    Start();
+    for (int i = 0; i < 1500; ++i) {
+        theLogger.begin(3) << u"line " << (10000 + i) << u" of a long run\r\n";
+        theLogger.end();
+    }
+    const std::u16string text = logPage_->GetDlgItemText(IDC_LOG_EDIT);
+    EXPECT_LT(logPage_->GetTextLength(IDC_LOG_EDIT), 30000);
+    EXPECT_GT(logPage_->GetTextLength(IDC_LOG_EDIT), 10000);
+    const std::string shown = Utf8(text);
+    EXPECT_TRUE(shown.ends_with(" - line 11499 of a long run\r\n"))
+        << shown.substr(shown.size() - 80);
+    // Whole lines were dropped from the top, oldest first.
+    const size_t first = shown.find(" - line ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(first, 19u);  // right after the first line's time stamp
+    EXPECT_EQ(shown.find("\r\n"), first + 27);
+    const int oldest = std::atoi(shown.c_str() + first + 8);
+    const size_t lines = static_cast<size_t>(std::count(shown.begin(), shown.end(), '\n'));
+    EXPECT_EQ(static_cast<size_t>(11499 - oldest + 1), lines);
 }
 
 TEST_F(ProgramTest, AboutItemOpensTheAboutBoxModally) {
