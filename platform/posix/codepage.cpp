@@ -135,6 +135,7 @@ bool FromAnsi(const char* src, int len, std::u16string& out) {
 
 // UTF-8 to UTF-16; each maximal part of an ill-formed sequence becomes one U+FFFD.
 void FromUtf8(const unsigned char* s, int len, std::u16string& out) {
+    out.reserve(out.size() + static_cast<size_t>(len));
     int i = 0;
     while (i < len) {
         unsigned char b = s[i];
