@@ -5,7 +5,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -387,8 +386,8 @@ TEST_F(ProgramTest, PagesFollowTheFocusedItemOfTheList) {
 TEST_F(ProgramTest, EveryControlTakesTheClickAtItsCentre) {
     WriteSettings(RefusedSettings());
     Start();
-    // What lies over a control (a group box drawn round it, a label) lets the click
-    // through, as the system's statics do.
+    // The group boxes, which the templates list last and so lie on top, let the click
+    // through to the control they frame, as the system's do.
     for (const plat::DialogTemplate* tmpl : {&kMainDialogTemplate, &SettingPageTemplate()}) {
         const plat::HWND hwnd = tmpl == &kMainDialogTemplate ? main_ : page_;
         for (const plat::ControlTemplate& ctl : tmpl->controls) {
