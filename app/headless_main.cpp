@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -25,29 +24,23 @@ sigset_t EndSignals() {
     return set;
 }
 
-// Set once an end signal came: a single check or test waiting for its result gives up.
-std::atomic<bool> g_bEndRequested{false};
-
 // SIGINT, SIGTERM and SIGHUP are taken by one waiting thread, which asks the loop to end;
 // the other threads never see them.
 void* WaitForEndSignal(void* ui) {
     sigset_t set = EndSignals();
     int signal = 0;
     if (sigwait(&set, &signal) == 0) {
-        g_bEndRequested = true;
         static_cast<plat::HeadlessUi*>(ui)->PostQuitMessage(128 + signal);
     }
     return nullptr;
 }
 
-// Handles the window's messages until the result is in or an end signal came.
-void WaitFor(plat::HeadlessUi& ui, const std::optional<bool>& result) {
-    ui.PumpUntil([&] { return result.has_value() || g_bEndRequested; }, std::chrono::hours(24));
-}
-
 int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
     std::optional<bool> result;
-    dlg.onTestDone = [&](bool ok) { result = ok; };
+    dlg.onTestDone = [&](bool ok) {
+        result = ok;
+        ui.PostQuitMessage(0);
+    };
     if (test == "ip") {
         dlg.TestIpSource(theSettings.strIPSource, theSettings.strFmt);
     } else if (test == "mail") {
@@ -57,17 +50,24 @@ int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
     } else {
         dlg.TestCommand(theSettings.strExec);
     }
-    WaitFor(ui, result);
+    if (!result) {
+        ui.Run();  // until the result, or an end signal
+    }
     return result.value_or(false) ? 0 : 1;
 }
 
 int RunOnce(plat::HeadlessUi& ui, CZembraDlg& dlg) {
     std::optional<bool> result;
-    dlg.onCheckDone = [&](bool ok) { result = ok; };
+    dlg.onCheckDone = [&](bool ok) {
+        result = ok;
+        ui.PostQuitMessage(0);
+    };
     if (!dlg.IsRunning()) {
         dlg.StartQuery();
     }
-    WaitFor(ui, result);
+    if (!result) {
+        ui.Run();  // until the result, or an end signal
+    }
     return result.value_or(false) ? 0 : 1;
 }
 

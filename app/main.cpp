@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "headless_main.h"
+#include "platform/module.h"
 #include "program_files.h"
 #include "textcodec/textcodec.h"
 
@@ -57,6 +58,14 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::path full = std::filesystem::absolute(dir, ec).lexically_normal();
         SetProgramFolder(Utf8ToWide(ec ? dir.c_str() : full.c_str()));
+    } else {
+        // An installed program's folder is not the user's to write; settings.ini and the
+        // address files then go to the user's own folder for the program.
+        std::u16string own = plat::GetModuleFileName();
+        size_t last = own.rfind(plat::kPathSeparator);
+        if (last != std::u16string::npos && !plat::IsWritableFolder(own.substr(0, last + 1))) {
+            SetProgramFolder(plat::UserConfigFolder(u"zembra"));
+        }
     }
 
     int code;

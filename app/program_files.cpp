@@ -31,13 +31,10 @@ PathResult FileBesideProgram(const char16_t* name, std::u16string& path) {
 }
 
 bool WriteAddressFile(const std::u16string& path, const std::u16string& text) {
-    std::string name;
-    int size = plat::WideCharToMultiByte(plat::CP_UTF8, path.c_str(), -1, nullptr, 0);
-    if (size <= 0) {
+    std::string name = plat::ToCodePage(plat::CP_UTF8, path);
+    if (name.empty()) {
         return false;
     }
-    name.resize(static_cast<size_t>(size));
-    plat::WideCharToMultiByte(plat::CP_UTF8, path.c_str(), -1, name.data(), size);
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) {
         return false;

@@ -16,8 +16,11 @@ class CAboutDlg : public plat::MessageHandler {
   public:
     plat::LRESULT WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM wParam,
                              plat::LPARAM) override {
-        if (msg == plat::WM_COMMAND &&
-            (plat::LoWord(wParam) == plat::IDOK || plat::LoWord(wParam) == plat::IDCANCEL)) {
+        // The box ends with its button, Esc or its close box.
+        if (msg == plat::WM_CLOSE) {
+            plat::TheUi().EndDialog(hwnd, plat::IDCANCEL);
+        } else if (msg == plat::WM_COMMAND &&
+                   (plat::LoWord(wParam) == plat::IDOK || plat::LoWord(wParam) == plat::IDCANCEL)) {
             plat::TheUi().EndDialog(hwnd, static_cast<int>(plat::LoWord(wParam)));
         }
         return 0;

@@ -1,6 +1,8 @@
 // The XDG autostart entry that starts the program at log-on.
 #include "platform/autostart.h"
 
+#include "replace_file.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -20,17 +22,7 @@ constexpr const char* kEntryGroup = "[Desktop Entry]";
 constexpr size_t kMaxEntrySize = 64 * 1024;
 
 std::string ToUtf8(std::u16string_view s) {
-    if (s.empty()) {
-        return {};
-    }
-    int len = static_cast<int>(s.size());
-    int size = WideCharToMultiByte(CP_UTF8, s.data(), len, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, s.data(), len, out.data(), size);
-    return out;
+    return ToCodePage(CP_UTF8, s);
 }
 
 std::u16string FromUtf8(std::string_view s) {
@@ -204,21 +196,6 @@ bool MakeFolders(const std::string& folder) {
     }
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::u16string AutostartEntryPath() {
@@ -289,18 +266,7 @@ bool WriteAutostartCommand(std::u16string_view commandLine) {
                        "\n"
                        "Terminal=false\n"
                        "X-GNOME-Autostart-enabled=true\n";
-    std::string temp = name + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), name.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-    }
-    return ok;
+    return ReplaceFile(name, text, 0644);
 }
 
 bool RemoveAutostartEntry() {

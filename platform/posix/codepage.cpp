@@ -135,6 +135,7 @@ bool FromAnsi(const char* src, int len, std::u16string& out) {
 
 // UTF-8 to UTF-16; each maximal part of an ill-formed sequence becomes one U+FFFD.
 void FromUtf8(const unsigned char* s, int len, std::u16string& out) {
+    out.reserve(out.size() + static_cast<size_t>(len));
     int i = 0;
     while (i < len) {
         unsigned char b = s[i];
@@ -234,6 +235,34 @@ int MultiByteToWideChar(unsigned codePage, const char* src, int srcLen, char16_t
         return 0;
     }
     return Deliver(result, dst, dstCap);
+}
+
+std::string ToCodePage(unsigned codePage, std::u16string_view text) {
+    if (text.empty() || text.size() > 0x7FFFFFFF) {
+        return {};
+    }
+    int len = static_cast<int>(text.size());
+    int size = WideCharToMultiByte(codePage, text.data(), len, nullptr, 0);
+    if (size <= 0) {
+        return {};
+    }
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(codePage, text.data(), len, out.data(), size);
+    return out;
+}
+
+std::u16string FromCodePage(unsigned codePage, std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) {
+        return {};
+    }
+    int len = static_cast<int>(bytes.size());
+    int size = MultiByteToWideChar(codePage, bytes.data(), len, nullptr, 0);
+    if (size <= 0) {
+        return {};
+    }
+    std::u16string out(static_cast<size_t>(size), u'\0');
+    MultiByteToWideChar(codePage, bytes.data(), len, out.data(), size);
+    return out;
 }
 
 }  // namespace plat

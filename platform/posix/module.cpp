@@ -2,7 +2,12 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <string>
 
 #include "platform/codepage.h"
 
@@ -14,16 +19,47 @@ std::u16string GetModuleFileName() {
     if (n <= 0) {
         return {};
     }
-    path[n] = '\0';
     // File names on Linux are UTF-8.
-    int size = MultiByteToWideChar(CP_UTF8, path, -1, nullptr, 0);
-    if (size <= 0) {
+    return FromCodePage(CP_UTF8, std::string_view(path, static_cast<size_t>(n)));
+}
+
+}  // namespace plat
+
+namespace plat {
+
+namespace {
+
+std::string ToUtf8(const std::u16string& text) {
+    return ToCodePage(CP_UTF8, text);
+}
+
+std::u16string FromUtf8(const std::string& text) {
+    return FromCodePage(CP_UTF8, text);
+}
+
+}  // namespace
+
+bool IsWritableFolder(const std::u16string& folder) {
+    std::string path = ToUtf8(folder);
+    return !path.empty() && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::u16string UserConfigFolder(const std::u16string& name) {
+    std::string base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.config";
+    } else {
         return {};
     }
-    std::u16string wide(static_cast<size_t>(size), u'\0');
-    MultiByteToWideChar(CP_UTF8, path, -1, wide.data(), size);
-    wide.resize(static_cast<size_t>(size - 1));
-    return wide;
+    std::string folder = base + "/" + ToUtf8(name);
+    ::mkdir(base.c_str(), 0700);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
+    return FromUtf8(folder);
 }
 
 }  // namespace plat

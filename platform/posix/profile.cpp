@@ -11,6 +11,8 @@
 #include "platform/codepage.h"
 #include "platform/profile.h"
 
+#include "replace_file.h"
+
 namespace plat {
 
 namespace {
@@ -20,32 +22,7 @@ constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 
 // File names on Linux are UTF-8.
 std::string FileName(const std::u16string& path) {
-    if (path.empty()) {
-        return {};
-    }
-    int len = static_cast<int>(path.size());
-    int size = WideCharToMultiByte(CP_UTF8, path.data(), len, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, path.data(), len, out.data(), size);
-    return out;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return ToCodePage(CP_UTF8, path);
 }
 
 // The file a write goes to: the target of a symbolic link, so that the link survives.
@@ -59,14 +36,6 @@ std::string WriteTarget(const std::string& name) {
         }
     }
     return name;
-}
-
-std::string Folder(const std::string& name) {
-    size_t slash = name.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : name.substr(0, slash);
 }
 
 }  // namespace
@@ -119,28 +88,8 @@ bool WriteProfile(const std::u16string& path, const Profile& profile) {
     if (name.empty()) {
         return false;
     }
-    std::string target = WriteTarget(name);
-    // mkstemp creates the file readable and writable by its owner only, which is what a
-    // file holding the mail password needs.
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = WriteAll(fd, profile.Serialize()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself must reach the disk before the write counts as done.
-    int dir = ::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    // The file holds the mail password: readable and writable by its owner only.
+    return ReplaceFile(WriteTarget(name), profile.Serialize(), 0600);
 }
 
 Profile ProfileFile::Read() const {

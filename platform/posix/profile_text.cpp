@@ -85,31 +85,11 @@ bool IsUtf8(std::string_view s) {
 }
 
 std::u16string Decode(unsigned codePage, std::string_view s) {
-    if (s.empty()) {
-        return {};
-    }
-    int len = static_cast<int>(s.size());
-    int size = MultiByteToWideChar(codePage, s.data(), len, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::u16string out(static_cast<size_t>(size), u'\0');
-    MultiByteToWideChar(codePage, s.data(), len, out.data(), size);
-    return out;
+    return FromCodePage(codePage, s);
 }
 
 std::string EncodeUtf8(std::u16string_view s) {
-    if (s.empty()) {
-        return {};
-    }
-    int len = static_cast<int>(s.size());
-    int size = WideCharToMultiByte(CP_UTF8, s.data(), len, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, s.data(), len, out.data(), size);
-    return out;
+    return ToCodePage(CP_UTF8, s);
 }
 
 int HexDigit(char16_t c) {

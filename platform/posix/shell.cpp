@@ -25,17 +25,7 @@ constexpr int kAccessDenied = 5;
 constexpr int kNoAssociation = 31;
 
 std::string ToUtf8(const std::u16string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    int size = WideCharToMultiByte(CP_UTF8, text.c_str(), -1, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, text.c_str(), -1, out.data(), size);
-    out.resize(static_cast<size_t>(size - 1));
-    return out;
+    return ToCodePage(CP_UTF8, text);
 }
 
 bool IsProgram(const std::string& path) {

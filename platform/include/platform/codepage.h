@@ -1,6 +1,9 @@
 // Code-page conversion with the meanings of the Windows converter called with flags 0.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace plat {
 
 // The system's ANSI code page. On Linux it is CP936 (GB2312 is its subset); the choice
@@ -20,5 +23,9 @@ int WideCharToMultiByte(unsigned codePage, const char16_t* src, int srcLen, char
 // or needed, 0 on failure. Each invalid UTF-8 sequence (its maximal part) becomes one
 // U+FFFD; a byte sequence the ANSI code page cannot map becomes '?'.
 int MultiByteToWideChar(unsigned codePage, const char* src, int srcLen, char16_t* dst, int dstCap);
+
+// Whole texts without a terminator: empty for empty input or a failed conversion.
+std::string ToCodePage(unsigned codePage, std::u16string_view text);
+std::u16string FromCodePage(unsigned codePage, std::string_view bytes);
 
 }  // namespace plat

@@ -12,3 +12,14 @@ inline constexpr char16_t kPathSeparator = u'/';
 std::u16string GetModuleFileName();
 
 }  // namespace plat
+
+namespace plat {
+
+// Whether files can be made in folder.
+bool IsWritableFolder(const std::u16string& folder);
+
+// The user's own folder for the program's files ($XDG_CONFIG_HOME/name, by default
+// ~/.config/name), made when missing; empty when it cannot be had.
+std::u16string UserConfigFolder(const std::u16string& name);
+
+}  // namespace plat

@@ -138,12 +138,13 @@ class Window {
     // Moves a child window to (x, y) pixels of its parent's client area.
     virtual void MoveTo(int x, int y) = 0;
     virtual void SetIcon(int iconId) = 0;
-    // Adds an item to the window's system menu (after a separator); choosing it sends
-    // WM_SYSCOMMAND with id. A backend without a system menu puts it where its users look
-    // for such an item.
-    virtual void AppendSystemMenuItem(unsigned id, std::u16string_view text) {
+    // Adds an item to a top-level window's system menu (after a separator); choosing it
+    // sends WM_SYSCOMMAND with id. A backend without a system menu puts it where its users
+    // look for such an item. False when the window has no such menu.
+    virtual bool AppendSystemMenuItem(unsigned id, std::u16string_view text) {
         (void)id;
         (void)text;
+        return false;
     }
     // Destroys the window with its timers and controls, and frees the object. The handle
     // stays safe to pass to SendMessage, PostMessage, PostTask and IsWindow, which then

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Shows the Qt backend's windows on a virtual X display with a tray (trayer) and writes
+# PNG screenshots of them, to be looked at by eye.
+# Usage: tests/gui/screenshot.sh PROGRAM OUTDIR   (PROGRAM: the built gui_screenshots)
+set -euo pipefail
+
+if [ "${1:-}" = --inside ]; then
+    shift
+    trayer --edge bottom --align right --widthtype pixel --width 96 --heighttype pixel \
+        --height 32 --transparent false --tint 0xd0d0d0 --SetDockType true &
+    tray_pid=$!
+    trap 'kill "$tray_pid" 2>/dev/null || true' EXIT
+    sleep 0.5
+    unset QT_QPA_PLATFORM
+    "$1" "$2"
+    exit
+fi
+
+[ $# -eq 2 ] || { echo "usage: $0 PROGRAM OUTDIR" >&2; exit 2; }
+mkdir -p "$2"
+exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp" "$0" --inside "$1" "$2"
