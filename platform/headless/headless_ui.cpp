@@ -312,9 +312,9 @@ void HeadlessUi::ArmTimer(HeadlessWindow* window, unsigned id, unsigned ms) {
     wake_.notify_all();
 }
 
-void HeadlessUi::DisarmTimer(HeadlessWindow* window, unsigned id) {
+bool HeadlessUi::DisarmTimer(HeadlessWindow* window, unsigned id) {
     std::lock_guard guard(mutex_);
-    timers_.erase({window, id});
+    return timers_.erase({window, id}) != 0;
 }
 
 bool HeadlessUi::PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
@@ -332,7 +332,11 @@ bool HeadlessUi::PumpUntil(const std::function<bool()>& pred, std::chrono::milli
         }
         // Conditions may change on other threads without a message to wake us, so the
         // wait is cut into short slices; only tests and --once use this, never Run.
-        HandleOne(lock, std::min(until, Clock::now() + std::chrono::milliseconds(5)));
+        Clock::time_point slice = std::min(until, Clock::now() + std::chrono::milliseconds(5));
+        if (!HandleOne(lock, slice) && quit_) {
+            // Once a quit is posted the loop hands back at once; a test may go on pumping.
+            wake_.wait_until(lock, slice);
+        }
     }
 }
 

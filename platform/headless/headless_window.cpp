@@ -33,8 +33,7 @@ bool HeadlessWindow::SetTimer(unsigned id, unsigned ms) {
 }
 
 bool HeadlessWindow::KillTimer(unsigned id) {
-    ui_.DisarmTimer(this, id);
-    return true;
+    return ui_.DisarmTimer(this, id);
 }
 
 void HeadlessWindow::ShowWindow(int cmd) {

@@ -117,6 +117,17 @@ TEST_F(Window, RunButtonAndEnterStartAndStop) {
     EXPECT_EQ(Lines().size(), lines);
 }
 
+TEST_F(Window, AStopWhoseTimerCannotBeKilledKeepsRunning) {
+    Start(Quiet());
+    ui.ClickButton(Main(), plat::IDOK);
+    ASSERT_TRUE(WaitChecks(1));
+    ASSERT_TRUE(Main()->KillTimer(100));  // gone behind the cycle's back
+    ui.ClickButton(Main(), plat::IDOK);
+    EXPECT_EQ(Lines().back(), u"无法关闭定时器,停止失败.\r\n");
+    EXPECT_TRUE(g_pMainDlg->IsRunning());
+    EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"停止");
+}
+
 TEST_F(Window, CountdownCountsDeliveredTicksOfItsOwnTimer) {
     Config config = Quiet();
     config.minute = 1;

@@ -151,7 +151,8 @@ TEST_F(HeadlessUiTest, TimersTickByIdUntilKilledAndDoNotPileUp) {
             EXPECT_EQ(c.w, 7u);
         }
     }
-    w->KillTimer(7);
+    EXPECT_TRUE(w->KillTimer(7));
+    EXPECT_FALSE(w->KillTimer(7)) << "a timer that is not set cannot be killed";
     int ticks = rec.count(WM_TIMER);
     ui.PumpFor(50ms);
     EXPECT_EQ(rec.count(WM_TIMER), ticks);

@@ -75,7 +75,7 @@ class HeadlessUi : public Ui {
     bool HandleOne(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point until);
     void Forget(HeadlessWindow* window);
     void ArmTimer(HeadlessWindow* window, unsigned id, unsigned ms);
-    void DisarmTimer(HeadlessWindow* window, unsigned id);
+    bool DisarmTimer(HeadlessWindow* window, unsigned id);
 
     std::thread::id uiThread_;
     mutable std::mutex mutex_;
