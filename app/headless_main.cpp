@@ -1,12 +1,10 @@
 #include "headless_main.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <memory>
 #include <optional>
 
 #include "log/logger.h"
+#include "platform/end_signals.h"
 #include "platform/headless/headless_ui.h"
 #include "settings/app_settings.h"
 #include "stdout_appender.h"
@@ -15,24 +13,9 @@
 
 namespace {
 
-sigset_t EndSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
-
-// SIGINT, SIGTERM and SIGHUP are taken by one waiting thread, which asks the loop to end;
-// the other threads never see them.
-void* WaitForEndSignal(void* ui) {
-    sigset_t set = EndSignals();
-    int signal = 0;
-    if (sigwait(&set, &signal) == 0) {
-        static_cast<plat::HeadlessUi*>(ui)->PostQuitMessage(128 + signal);
-    }
-    return nullptr;
+// An end signal asks the loop to end, with the code a shell expects of it.
+void EndLoop(int signal, void* ui) {
+    static_cast<plat::HeadlessUi*>(ui)->PostQuitMessage(128 + signal);
 }
 
 int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
@@ -74,14 +57,9 @@ int RunOnce(plat::HeadlessUi& ui, CZembraDlg& dlg) {
 }  // namespace
 
 int RunHeadless(const CommandLine& line) {
-    sigset_t set = EndSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     plat::HeadlessUi ui;
     plat::SetUi(&ui);
-    pthread_t waiter;
-    if (pthread_create(&waiter, nullptr, WaitForEndSignal, &ui) == 0) {
-        pthread_detach(waiter);
-    }
+    plat::OnEndSignals(EndLoop, &ui);
 
     theLogger.addAppender(std::make_unique<StdoutAppender>());
     theApp.m_lpCmdLine = line.rest;

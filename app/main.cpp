@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,7 +48,8 @@ int main(int argc, char** argv) {
         dir = env ? env : "";
     }
     if (!dir.empty()) {
-        if (::access(dir.c_str(), F_OK) != 0) {
+        std::error_code missing;
+        if (!std::filesystem::is_directory(dir, missing)) {
             std::fprintf(stderr, "zembra: the folder %s does not exist\n", dir.c_str());
             return 2;
         }

@@ -1,0 +1,13 @@
+// The requests to end a program without a window: SIGINT, SIGTERM and SIGHUP on Linux.
+#pragma once
+
+namespace plat {
+
+using EndHandler = void (*)(int signal, void* context);
+
+// Keeps the end signals from every thread started afterwards and hands each one, on a
+// thread of its own, to handler. Call before any other thread exists. False when the
+// waiting thread could not be started.
+bool OnEndSignals(EndHandler handler, void* context);
+
+}  // namespace plat
