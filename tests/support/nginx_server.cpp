@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/free_port.h"
 
 namespace fs = std::filesystem;
@@ -181,20 +182,7 @@ bool NginxServer::SetFile(const std::string& name, const std::string& bytes) {
 }
 
 void NginxServer::Stop() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        const auto until = std::chrono::steady_clock::now() + 5s;
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= until) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        pid_ = -1;
-    }
+    support::StopChild(pid_);
 }
 
 std::string NginxServer::ReadFile(const std::string& name) const {

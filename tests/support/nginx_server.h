@@ -3,6 +3,8 @@
 // folder, and stopped by its pid.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,6 +36,6 @@ class NginxServer {
 
     std::string dir_;
     std::uint16_t port_ = 0;
-    int pid_ = -1;
+    pid_t pid_ = -1;
     std::string error_;
 };

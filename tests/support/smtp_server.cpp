@@ -12,6 +12,8 @@
 #include <iterator>
 #include <thread>
 
+#include "support/child_process.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -78,20 +80,7 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
 }
 
 void SmtpServer::Stop() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        const auto until = std::chrono::steady_clock::now() + 5s;
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= until) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        pid_ = -1;
-    }
+    support::StopChild(pid_);
 }
 
 int SmtpServer::MailCount() const {

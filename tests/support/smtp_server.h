@@ -3,6 +3,8 @@
 // into a temporary folder, and stopped by its pid.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 
@@ -36,6 +38,6 @@ class SmtpServer {
 
     std::string dir_;
     int port_ = 0;
-    int pid_ = -1;
+    pid_t pid_ = -1;
     std::string error_;
 };
