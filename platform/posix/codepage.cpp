@@ -73,11 +73,36 @@ void AppendUtf16(std::u16string& out, char32_t c) {
     }
 }
 
+// One converter per direction and thread, kept for the thread's life: opening one costs
+// more than a short conversion, and closing the last one makes the C library unload its
+// modules, which the next conversion then loads again.
+class Converter {
+  public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) {
+            iconv_close(cd_);
+        }
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    // The converter in its initial state.
+    iconv_t get() {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return cd_;
+    }
+
+  private:
+    iconv_t cd_;
+};
+
 bool ToAnsi(const std::u32string& points, std::string& out) {
-    iconv_t cd = iconv_open(kAnsiCharset, "UTF-32LE");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    thread_local Converter converter(kAnsiCharset, "UTF-32LE");
+    if (!converter.ok()) {
         return false;
     }
+    iconv_t cd = converter.get();
     for (char32_t c : points) {
         if (c > 0x10FFFF) {
             out.push_back('?');
@@ -97,15 +122,15 @@ bool ToAnsi(const std::u32string& points, std::string& out) {
             out.append(buf, static_cast<size_t>(outp - buf));
         }
     }
-    iconv_close(cd);
     return true;
 }
 
 bool FromAnsi(const char* src, int len, std::u16string& out) {
-    iconv_t cd = iconv_open("UTF-16LE", kAnsiCharset);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    thread_local Converter converter("UTF-16LE", kAnsiCharset);
+    if (!converter.ok()) {
         return false;
     }
+    iconv_t cd = converter.get();
     char* inp = const_cast<char*>(src);
     size_t inLeft = static_cast<size_t>(len);
     char buf[4096];
@@ -129,7 +154,6 @@ bool FromAnsi(const char* src, int len, std::u16string& out) {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    iconv_close(cd);
     return true;
 }
 
