@@ -1,5 +1,6 @@
 // The check cycle: the one-second countdown, the query, the change decision and the
 // report (IP.TXT and the command, the mail, the stored address).
+#include <algorithm>
 #include <climits>
 
 #include "iplookup/ip_query.h"
@@ -24,10 +25,11 @@ void Log(std::u16string_view a, std::u16string_view b = {}, std::u16string_view 
 }
 
 // nMinute x 60 in ticks. An edited settings.ini may hold a count of minutes whose seconds
-// do not fit in 32 bits; it is held at the largest count that does.
+// do not fit in 32 bits; it is held at the largest count that does. A count of 0 or less
+// means a check on every tick, so it is held at 0, where counting down cannot overflow.
 int TicksPerCheck() {
     long long ticks = static_cast<long long>(theSettings.nMinute) * 60;
-    return ticks > INT_MAX ? INT_MAX : static_cast<int>(ticks);
+    return static_cast<int>(std::clamp<long long>(ticks, 0, INT_MAX));
 }
 
 }  // namespace
@@ -192,9 +194,9 @@ void CZembraDlg::OnClearRecordedIP() {
         return;
     }
     Log(u"清除已经记录的IP ", theSettings.LastIP, u".\n");
-    WriteLastIP(u"0.0.0.0");
-    theSettings.LastIP = u"0.0.0.0";
-    UpdateTitleAndTip(u"0.0.0.0", false);
+    WriteLastIP(kNoAddress);
+    theSettings.LastIP = kNoAddress;
+    UpdateTitleAndTip(kNoAddress, false);
 }
 
 void CZembraDlg::TestCommand(const std::u16string& command) {
@@ -217,7 +219,7 @@ void CZembraDlg::TestCommand(const std::u16string& command) {
         case PathResult::Ok:
             break;
     }
-    if (!WriteAddressFile(path, u"0.0.0.0")) {
+    if (!WriteAddressFile(path, kNoAddress)) {
         Log(u"测试结束:无法创建文件: ", path, u".\r\n");
         FinishTest(false);
         return;

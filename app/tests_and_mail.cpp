@@ -95,7 +95,7 @@ void CZembraDlg::TestMail(const std::u16string& server, int port, const std::u16
     job->strSubject = FillPlaceholders(subject, theSettings.LastIP, g_strNewIP, false);
     job->strContent = FillPlaceholders(body, theSettings.LastIP, g_strNewIP, true) +
                       u"\r\n\r\n(注:实际运行时,会用真实的IP地址代替0.0.0.0.)\r\n";
-    job->strNewIP = u"0.0.0.0";
+    job->strNewIP = kNoAddress;
     job->strSmtp = server;
     job->Port = port;
     job->strUserName = user;

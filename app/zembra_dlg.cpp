@@ -8,7 +8,7 @@
 #include "zembra_app.h"
 
 int g_nCurPage = 0;
-std::u16string g_strNewIP = u"0.0.0.0";
+std::u16string g_strNewIP = kNoAddress;
 
 namespace {
 
@@ -132,7 +132,7 @@ bool CZembraDlg::OnInitDialog() {
     m_nid.uCallbackMessage = WM_TRAY_NOTIFY;
     m_nid.iconId = IDR_MAINFRAME;
     m_nid.szTip = kAppCaption;
-    m_nid.szInfo = u"0.0.0.0";
+    m_nid.szInfo = kNoAddress;
     m_nid.uTimeout = kBalloonTimeout;
     m_nid.szInfoTitle = kAppCaption;
     m_nid.dwInfoFlags = plat::NIIF_INFO;

@@ -66,8 +66,15 @@ std::u16string WorkingPattern(std::u16string pattern) {
 }
 
 // The page as text: a UTF-16 mark, a UTF-8 mark, well-formed UTF-8, or else the ANSI
-// code page. body ends in zero bytes, so each conversion stops inside it.
-std::u16string DecodePage(const unsigned char* body, std::int32_t size) {
+// code page. body ends in zero bytes, so each conversion stops inside it. length is the
+// text's length as the emptiness test counts it: for UTF-16 every unit after the mark,
+// although the text searched runs only to its first NUL.
+struct PageText {
+    std::u16string text;
+    std::int32_t length;
+};
+
+PageText DecodePage(const unsigned char* body, std::int32_t size) {
     const char* bytes = reinterpret_cast<const char*>(body);
     if (size >= 2 && body[0] == 0xFF && body[1] == 0xFE) {
         std::u16string text;
@@ -78,15 +85,18 @@ std::u16string DecodePage(const unsigned char* body, std::int32_t size) {
             }
             text += c;
         }
-        return text;
+        return {std::move(text), (size - 2) / 2};
     }
+    std::u16string text;
     if (size >= 3 && body[0] == 0xEF && body[1] == 0xBB && body[2] == 0xBF) {
-        return Utf8ToWide(bytes + 3);
+        text = Utf8ToWide(bytes + 3);
+    } else if (CheckUtf8(bytes) == 0) {
+        text = Utf8ToWide(bytes);
+    } else {
+        text = AnsiToWide(bytes);
     }
-    if (CheckUtf8(bytes) == 0) {
-        return Utf8ToWide(bytes);
-    }
-    return AnsiToWide(bytes);
+    auto length = static_cast<std::int32_t>(text.size());
+    return {std::move(text), length};
 }
 
 void LogHead(const ByteBuffer& head) {
@@ -171,8 +181,8 @@ bool RunQuery(const IpQueryJob& job, char16_t (&address)[kMaxAddress + 1]) {
 
     const char zeros[kPageTerminator] = {};
     body.append(zeros, kPageTerminator);
-    const std::u16string text = DecodePage(body.data.get(), size);
-    if (text.empty()) {
+    const auto [text, length] = DecodePage(body.data.get(), size);
+    if (length <= 0) {
         Log(kEmptyText);
         return false;
     }

@@ -120,15 +120,6 @@ bool Unescape(std::u16string_view s, std::u16string& out) {
             case u'\\':
                 out.push_back(u'\\');
                 break;
-            case u'r':
-                out.push_back(u'\r');
-                break;
-            case u'n':
-                out.push_back(u'\n');
-                break;
-            case u't':
-                out.push_back(u'\t');
-                break;
             case u'x':
             case u'u': {
                 size_t digits = s[i] == u'x' ? 2 : 4;
@@ -222,15 +213,6 @@ std::u16string StoredValue(std::u16string_view v) {
         switch (c) {
             case u'\\':
                 out += u"\\\\";
-                break;
-            case u'\r':
-                out += u"\\r";
-                break;
-            case u'\n':
-                out += u"\\n";
-                break;
-            case u'\t':
-                out += u"\\t";
                 break;
             default:
                 if (IsControl(c)) {

@@ -159,7 +159,7 @@ TEST_F(Window, CountdownCountsDeliveredTicksOfItsOwnTimer) {
 }
 
 TEST_F(Window, IntervalOfZeroOrLessChecksOnEveryTickOfTheRealTimer) {
-    for (int minute : {0, -3}) {
+    for (int minute : {0, -3, -40000000}) {  // the last one's seconds do not fit
         SCOPED_TRACE(minute);
         Config config = Quiet();
         config.minute = minute;

@@ -174,7 +174,7 @@ TEST(Profile, PlainValuesAreWrittenAsTheyStand) {
     ASSERT_TRUE(p.SetString(u"EMAIL", u"strSubject", u" pad "));
     EXPECT_EQ(p.Serialize(),
               "[SETTING]\nstrFmt=IP:[*]\\r\\n\nstrIPSource=http://ip.example.net/a b?c=\"d\"\n"
-              "[EMAIL]\nstrContent=\"one\\r\\ntwo \\\\ \"three\"\"\nstrSubject=\" pad \"\n");
+              "[EMAIL]\nstrContent=\"one\\x0D\\x0Atwo \\\\ \"three\"\"\nstrSubject=\" pad \"\n");
 }
 
 TEST(Profile, HandEditedValuesReadAsTheWindowsFunctionsReadThem) {
@@ -184,7 +184,7 @@ TEST(Profile, HandEditedValuesReadAsTheWindowsFunctionsReadThem) {
         "b=\"  kept  \"\n"
         "c='single'\n"
         "d=\"C:\\Program Files\\Zembra\\x.exe\"\n"
-        "e=\"one\\ntwo\"\n"
+        "e=\"C:\\tools\\run.exe\"\n"
         "f=no \"quotes\" dropped\n"
         "g=\"\n"
         "h=\"\"\n");
@@ -193,7 +193,8 @@ TEST(Profile, HandEditedValuesReadAsTheWindowsFunctionsReadThem) {
     EXPECT_EQ(p.GetString(u"S", u"c", u""), u"single");
     EXPECT_EQ(p.GetString(u"S", u"d", u""), u"C:\\Program Files\\Zembra\\x.exe")
         << "a backslash that begins no escape keeps the text as it stands";
-    EXPECT_EQ(p.GetString(u"S", u"e", u""), u"one\ntwo");
+    EXPECT_EQ(p.GetString(u"S", u"e", u""), u"C:\\tools\\run.exe")
+        << "letters after a backslash are no escapes: a Windows path stays a path";
     EXPECT_EQ(p.GetString(u"S", u"f", u""), u"no \"quotes\" dropped");
     EXPECT_EQ(p.GetString(u"S", u"g", u"x"), u"\"");
     EXPECT_EQ(p.GetString(u"S", u"h", u"x"), u"");

@@ -129,7 +129,7 @@ TEST_F(SettingsStore, ASaveWritesTheFileAndItReadsBackAfterARestart) {
         "strRecvName=a@example.org;b@example.org\n"
         "strContent=\"" +
         Utf8(u"第一行") +
-        "\\r\\n  @OLDIP -> @NEWIP  \\r\\n\"done\"\"\n"
+        "\\x0D\\x0A  @OLDIP -> @NEWIP  \\x0D\\x0A\"done\"\"\n"
         "strSubject=\n";
     EXPECT_EQ(ReadBytes(File()), expected);
     EXPECT_EQ(ReadBytes(File()).find(Utf8(u"秘密")), std::string::npos);

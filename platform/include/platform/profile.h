@@ -14,11 +14,13 @@
 //
 // Values. A value is written as it stands unless it would not read back the same: one
 // with a control character (a line break, say), blanks at either end or a pair of
-// enclosing quotes is written in double quotes, with \\, \r, \n, \t and \xHH standing
-// for a backslash and the control characters. So every value comes back exactly as it
-// was saved, always on one line: no value can add a key or a section. Reading a value in
-// double quotes takes those escapes only when every backslash in it begins one; otherwise
-// the quotes are dropped and the rest is taken as it stands, as the Windows functions do.
+// enclosing quotes is written in double quotes, with \\ for a backslash, \xHH for a
+// control character and \uHHHH for a lone surrogate. So every value comes back exactly
+// as it was saved, always on one line: no value can add a key or a section. Reading a
+// value in double quotes takes those escapes only when every backslash in it begins one;
+// otherwise the quotes are dropped and the rest is taken as it stands, as the Windows
+// functions do. No letter escapes such as \n: a quoted Windows path like "C:\tools\new"
+// reads as the path it is.
 //
 // Writing replaces the whole file by a new one renamed over it, so a failed write leaves
 // the old file whole. The file holds a credential and is kept readable by its owner only.
