@@ -90,7 +90,9 @@ TEST_F(Window, RunButtonAndEnterStartAndStop) {
     ui.ClickButton(Main(), plat::IDOK);
     EXPECT_TRUE(g_pMainDlg->IsRunning());
     EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"停止");
-    EXPECT_EQ(Lines(), std::vector<std::u16string>{u"定时器[10分钟]设置成功,开始运行 ... \r\n"});
+    // The first check's worker may already be logging; the cycle's own line comes first.
+    ASSERT_FALSE(Lines().empty());
+    EXPECT_EQ(Lines().front(), u"定时器[10分钟]设置成功,开始运行 ... \r\n");
     // Starting switched to the log page; the page list kept its own state.
     EXPECT_TRUE(LogPage()->IsWindowVisible());
     EXPECT_FALSE(Page()->IsWindowVisible());
