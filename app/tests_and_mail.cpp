@@ -6,6 +6,7 @@
 #include "mail_job.h"
 #include "platform/thread.h"
 #include "settings/app_settings.h"
+#include "textcodec/ascii_case.h"
 #include "zembra_dlg.h"
 
 namespace {
@@ -13,13 +14,6 @@ namespace {
 void Log(std::u16string_view text) {
     theLogger.begin(3) << text;
     theLogger.end();
-}
-
-std::u16string Lower(std::u16string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char16_t c) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    });
-    return text;
 }
 
 }  // namespace
@@ -32,7 +26,7 @@ void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string
         FinishTest(false);
         return;
     }
-    if (Lower(source).find(u"http://") == std::u16string::npos) {
+    if (LowerAscii(source).find(u"http://") == std::u16string::npos) {
         Log(u"测试结束: IP源要包含\"http://\" .\r\n");
         FinishTest(false);
         return;

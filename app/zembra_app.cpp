@@ -2,29 +2,13 @@
 
 #include "log/logger.h"
 #include "program_files.h"
+#include "textcodec/ascii_case.h"
 #include "zembra_dlg.h"
 
 CZembraApp theApp;
 CZembraDlg* g_pMainDlg = nullptr;
 
-namespace {
-
-bool EqualsIgnoringCase(const std::u16string& a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char16_t c) {
-            return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool CZembraApp::InitInstance() {
     theLogger.init(u"%m/%d/%Y-%H:%M:%S");
@@ -36,7 +20,8 @@ bool CZembraApp::InitInstance() {
     m_pMainWnd = g_pMainDlg;
     g_pMainDlg->Create();
     if (plat::HWND hwnd = g_pMainDlg->GetSafeHwnd()) {
-        hwnd->ShowWindow(EqualsIgnoringCase(m_lpCmdLine, u"hide") ? plat::SW_HIDE : m_nCmdShow);
+        hwnd->ShowWindow(EqualsIgnoringAsciiCase(m_lpCmdLine, u"hide") ? plat::SW_HIDE
+                                                                       : m_nCmdShow);
     }
     return true;
 }

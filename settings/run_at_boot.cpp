@@ -2,26 +2,7 @@
 
 #include "platform/autostart.h"
 #include "platform/module.h"
-
-namespace {
-
-char16_t FoldCase(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
-
-bool SameIgnoringCase(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
+#include "textcodec/ascii_case.h"
 
 std::u16string RunAtBootCommand() {
     std::u16string path = plat::GetModuleFileName();
@@ -37,7 +18,7 @@ bool IsRunAtBootRegistered() {
         return false;
     }
     std::u16string expected = RunAtBootCommand();
-    return !expected.empty() && SameIgnoringCase(stored, expected);
+    return !expected.empty() && EqualsIgnoringAsciiCase(stored, expected);
 }
 
 bool ApplyRunAtBoot(bool bRunAtBoot) {

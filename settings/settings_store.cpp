@@ -5,6 +5,7 @@
 #include "log/logger.h"
 #include "settings/password.h"
 #include "settings/run_at_boot.h"
+#include "textcodec/ascii_case.h"
 
 namespace {
 
@@ -26,15 +27,6 @@ constexpr const char16_t* kSaved = u"配置保存成功.\r\n";
 void Log(std::u16string_view text) {
     theLogger.begin(3) << text;
     theLogger.end();
-}
-
-std::u16string Lower(std::u16string s) {
-    for (char16_t& c : s) {
-        if (c >= u'A' && c <= u'Z') {
-            c = static_cast<char16_t>(c + 32);
-        }
-    }
-    return s;
 }
 
 bool ReadBool(const plat::Profile& p, std::u16string_view section, std::u16string_view key,
@@ -90,7 +82,7 @@ const char16_t* Refusal(const CSettingPage& page) {
     if (page.strIPSource.empty() || page.strFmt.empty()) {
         return kEmptySource;
     }
-    if (Lower(page.strIPSource).find(u"http://") == std::u16string::npos) {
+    if (LowerAscii(page.strIPSource).find(u"http://") == std::u16string::npos) {
         return kNoHttp;
     }
     if (page.strFmt.find(u'*') == std::u16string::npos) {

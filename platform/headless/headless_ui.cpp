@@ -159,19 +159,16 @@ bool HeadlessUi::PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lPar
     item->msg = msg;
     item->wParam = wParam;
     item->lParam = lParam;
-    std::lock_guard guard(mutex_);
-    if (!live_.count(hwnd)) {
-        return false;
-    }
-    item->target = static_cast<HeadlessWindow*>(hwnd);
-    queue_.push_back(std::move(item));
-    wake_.notify_all();
-    return true;
+    return Enqueue(hwnd, std::move(item));
 }
 
 bool HeadlessUi::PostTask(HWND hwnd, std::function<void()> task) {
     auto item = std::make_unique<Item>();
     item->task = std::move(task);
+    return Enqueue(hwnd, std::move(item));
+}
+
+bool HeadlessUi::Enqueue(HWND hwnd, std::unique_ptr<Item> item) {
     std::lock_guard guard(mutex_);
     if (!live_.count(hwnd)) {
         return false;

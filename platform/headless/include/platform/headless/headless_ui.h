@@ -72,6 +72,8 @@ class HeadlessUi : public Ui {
     struct Timer;
 
     void Dispatch(Item& item);
+    // Queues a posted item for a live window; false when the window is gone.
+    bool Enqueue(HWND hwnd, std::unique_ptr<Item> item);
     bool HandleOne(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point until);
     void Forget(HeadlessWindow* window);
     void ArmTimer(HeadlessWindow* window, unsigned id, unsigned ms);
