@@ -3,12 +3,13 @@
 #include "platform/qt/qt_ui.h"
 #include "zembra_app.h"
 
-int RunDesktop(int argc, char** argv, const CommandLine& line) {
+extern "C" __attribute__((visibility("default"))) int ZembraRunDesktop(int argc, char** argv,
+                                                                       const CommandLine* line) {
     // The Qt application object is made here, after the mode was chosen: without a
     // display Qt would end the process.
     plat::QtUi ui(argc, argv);
     plat::SetUi(&ui);
-    theApp.m_lpCmdLine = line.rest;
+    theApp.m_lpCmdLine = line->rest;
     theApp.InitInstance();
     int code = ui.Run();
     theApp.ExitInstance();

@@ -11,7 +11,7 @@
 #include "textcodec/textcodec.h"
 
 #ifdef ZEMBRA_WITH_QT
-#include "desktop_main.h"
+#include "desktop_module.h"
 #endif
 
 namespace {
