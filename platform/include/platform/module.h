@@ -9,7 +9,7 @@ namespace plat {
 inline constexpr char16_t kPathSeparator = u'/';
 
 // The full path of the running executable, or an empty string when it cannot be found.
-std::u16string GetModuleFileName();
+std::u16string GetModuleFileNameW();
 
 // Loads a shared library of the program's own (all its symbols bound at once) and returns
 // the address of its function name; null, with the loader's reason in error, when either
