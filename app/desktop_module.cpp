@@ -10,7 +10,7 @@
 int RunDesktop(int argc, char** argv, const CommandLine& line) {
     // The module lies where the build and the install put it, relative to the program,
     // so a moved tree still finds its own.
-    std::u16string path = plat::GetModuleFileName();
+    std::u16string path = plat::GetModuleFileNameW();
     size_t folder = path.rfind(plat::kPathSeparator);
     std::string error = "the program's own path is unknown";
     RunDesktopFunction run = nullptr;
