@@ -25,7 +25,7 @@ std::u16string GetModuleFileNameW() {
 }
 
 void* LoadModuleFunction(const std::u16string& path, const char* name, std::string& error) {
-    void* module = ::dlopen(ToCodePage(CP_UTF8, path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = ::dlopen(ToCodePage(kCpUtf8, path).c_str(), RTLD_NOW | RTLD_LOCAL);
     void* function = module ? ::dlsym(module, name) : nullptr;
     if (!function) {
         const char* reason = ::dlerror();
