@@ -43,14 +43,10 @@ bool ReplaceFile(const std::string& target, const std::string& bytes, unsigned m
         ::unlink(temp.c_str());
         return false;
     }
-    // The rename itself must reach the disk before the write counts as done.
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // One sync per write: the new bytes are on the disk before the rename, so whatever a
+    // crash leaves is one whole file, the old or the new. The folder is not synced as
+    // well: at worst a crash right after a check brings the old file back, and with it the
+    // last address, which the next check then reports again.
     return true;
 }
 
