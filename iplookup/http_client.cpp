@@ -69,15 +69,15 @@ HttpClient::~HttpClient() {
 }
 
 bool HttpClient::closeSocket() {
-    if (sock == plat::INVALID_SOCKET) {
+    if (sock == plat::kInvalidSocket) {
         // An attached stream without a socket of ours ends here all the same.
         if (!connected) {
             return false;
         }
-    } else if (plat::CloseSocket(sock) == plat::SOCKET_ERROR) {
+    } else if (plat::CloseSocket(sock) == plat::kSocketError) {
         return false;
     }
-    sock = plat::INVALID_SOCKET;
+    sock = plat::kInvalidSocket;
     connected = false;
     stream_ = nullptr;
     socketStream_.reset();

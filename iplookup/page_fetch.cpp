@@ -18,7 +18,7 @@ void Log(const char16_t* text) {
 bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
           const std::string& server) {
     client.sock = plat::CreateTcpSocket();
-    if (client.sock == plat::INVALID_SOCKET) {
+    if (client.sock == plat::kInvalidSocket) {
         Log(kNoSocket);
         return false;
     }

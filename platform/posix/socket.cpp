@@ -53,19 +53,19 @@ bool WaitReady(int fd, short events, Deadline deadline) {
 // One receive once bytes are there; flags add MSG_PEEK.
 int RecvBy(SOCKET s, char* buffer, int len, Deadline deadline, int flags) {
     if (len < 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     const int fd = static_cast<int>(s);
     for (;;) {
         if (!WaitReady(fd, POLLIN, deadline)) {
-            return SOCKET_ERROR;
+            return kSocketError;
         }
         const ssize_t n = ::recv(fd, buffer, static_cast<size_t>(len), flags | MSG_DONTWAIT);
         if (n >= 0) {
             return static_cast<int>(n);
         }
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            return SOCKET_ERROR;
+            return kSocketError;
         }
     }
 }
@@ -80,7 +80,7 @@ SOCKET CreateTcpSocket() {
     // IPPROTO_TCP is the number a lookup of "tcp" in the protocols database gives; asking
     // the name service for it cost more than the rest of a query's set-up.
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    return fd < 0 ? INVALID_SOCKET : static_cast<SOCKET>(fd);
+    return fd < 0 ? kInvalidSocket : static_cast<SOCKET>(fd);
 }
 
 bool ResolveIPv4(const char* host, std::uint32_t* address) {
@@ -120,48 +120,48 @@ int Connect(SOCKET s, std::uint32_t address, std::uint16_t port) {
     do {
         rc = ::connect(static_cast<int>(s), reinterpret_cast<const sockaddr*>(&to), sizeof to);
     } while (rc < 0 && errno == EINTR);
-    return rc == 0 ? 0 : SOCKET_ERROR;
+    return rc == 0 ? 0 : kSocketError;
 }
 
 int Send(SOCKET s, const char* data, int len) {
     if (len < 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     ssize_t n;
     do {
         n = ::send(static_cast<int>(s), data, static_cast<size_t>(len), MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
-    return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
+    return n < 0 ? kSocketError : static_cast<int>(n);
 }
 
 int Recv(SOCKET s, char* buffer, int len) {
     if (len < 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     ssize_t n;
     do {
         n = ::recv(static_cast<int>(s), buffer, static_cast<size_t>(len), 0);
     } while (n < 0 && errno == EINTR);
-    return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
+    return n < 0 ? kSocketError : static_cast<int>(n);
 }
 
 int SetRecvTimeout(SOCKET s, int milliseconds) {
     if (milliseconds < 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     timeval tv{};
     tv.tv_sec = milliseconds / 1000;
     tv.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
     return setsockopt(static_cast<int>(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0
                ? 0
-               : SOCKET_ERROR;
+               : kSocketError;
 }
 
 int Connect(SOCKET s, std::uint32_t address, std::uint16_t port, Deadline deadline) {
     const int fd = static_cast<int>(s);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -181,25 +181,25 @@ int Connect(SOCKET s, std::uint32_t address, std::uint16_t port, Deadline deadli
     if (::fcntl(fd, F_SETFL, flags) != 0) {
         rc = -1;
     }
-    return rc == 0 ? 0 : SOCKET_ERROR;
+    return rc == 0 ? 0 : kSocketError;
 }
 
 int Send(SOCKET s, const char* data, int len, Deadline deadline) {
     if (len < 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     const int fd = static_cast<int>(s);
     int done = 0;
     while (done < len) {
         if (!WaitReady(fd, POLLOUT, deadline)) {
-            return SOCKET_ERROR;
+            return kSocketError;
         }
         const ssize_t n =
             ::send(fd, data + done, static_cast<size_t>(len - done), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             done += static_cast<int>(n);
         } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            return SOCKET_ERROR;
+            return kSocketError;
         }
     }
     return len;
@@ -214,18 +214,18 @@ int Peek(SOCKET s, char* buffer, int len, Deadline deadline) {
 }
 
 int CloseSocket(SOCKET s) {
-    if (s == INVALID_SOCKET) {
-        return SOCKET_ERROR;
+    if (s == kInvalidSocket) {
+        return kSocketError;
     }
-    return ::close(static_cast<int>(s)) == 0 ? 0 : SOCKET_ERROR;
+    return ::close(static_cast<int>(s)) == 0 ? 0 : kSocketError;
 }
 
 int GetHostName(char* buffer, int len) {
     if (!buffer || len <= 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     if (::gethostname(buffer, static_cast<size_t>(len)) != 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     buffer[len - 1] = '\0';
     return 0;
