@@ -48,7 +48,7 @@ bool CZembraDlg::StartRunning() {
     }
     LogMessage(kTimerStarted, theSettings.nMinute, kTimerStartedEnd);
     m_bRunning = true;
-    m_hWnd->SetDlgItemText(plat::IDOK, kStopText);
+    m_hWnd->SetDlgItemTextW(plat::kIdOk, kStopText);
     StartQuery();
     return true;
 }
@@ -61,7 +61,7 @@ bool CZembraDlg::StopRunning() {
     if (m_hWnd->KillTimer(m_nTimerID)) {
         m_nTimerID = 0;
         m_bRunning = false;
-        m_hWnd->SetDlgItemText(plat::IDOK, kRunText);
+        m_hWnd->SetDlgItemTextW(plat::kIdOk, kRunText);
         LogMessage(kTimerStopped);
         return true;
     }
@@ -164,18 +164,18 @@ void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) 
     if (!m_hWnd) {
         return;
     }
-    m_hWnd->SetWindowText(address + kTitleJoin + kAppCaption);
+    m_hWnd->SetWindowTextW(address + kTitleJoin + kAppCaption);
     unsigned flags = m_nid.uFlags;
     m_nid.uFlags = 0;
     if (balloon && theSettings.bPop) {
         char16_t info[256];
         m_nid.szInfo = FitText(info, address.c_str(), 256);
-        m_nid.uFlags = plat::NIF_INFO;
+        m_nid.uFlags = plat::kNifInfo;
     }
     char16_t tip[64];
     m_nid.szTip = FitText(tip, address.c_str(), 64);
-    m_nid.uFlags |= plat::NIF_TIP;
-    plat::TheUi().NotifyIcon(plat::NIM_MODIFY, m_nid);
+    m_nid.uFlags |= plat::kNifTip;
+    plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
     m_nid.uFlags = flags;
 }
 

@@ -217,5 +217,5 @@ bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
 }
 
 bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address) {
-    return profile.WriteProfileString(kIp, kLastIpKey, address);
+    return profile.WriteProfileStringW(kIp, kLastIpKey, address);
 }
