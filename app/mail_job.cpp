@@ -82,13 +82,14 @@ void MailWorker(void* param) {
                 Log(u"邮件发送失败:未知原因.\r\n");
             } else {
                 Log(u"邮件发送成功,", job->strUserName, u" -> ", job->strRecvName, u".\r\n");
-                // The session ends with its QUIT only after the window has seen the result.
-                Report(*job, true);
+                // The session ends with its QUIT before the result goes out, so a run
+                // that exits on the result never leaves the server mid-conversation.
                 SMTP_Destroy(smtp);
+                Report(*job, true);
                 return;
             }
         }
     }
-    Report(*job, false);
     SMTP_Destroy(smtp);
+    Report(*job, false);
 }

@@ -16,8 +16,8 @@ namespace {
 
 extern "C" int SmtpHeaderCheckFromC(void);
 
-std::string Helo() {
-    return "HELO " + LocalHostName() + "\r\n";
+std::string Ehlo() {
+    return "EHLO " + LocalHostName() + "\r\n";
 }
 
 std::vector<Step> Greeted() {
@@ -92,7 +92,7 @@ TEST(Exports, NullHandlesAndNullStrings) {
     EXPECT_EQ(SMTP_SendTextMail(handle, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
     EXPECT_EQ(server.Received(),
-              Helo() + "AUTH LOGIN\r\n\r\n\r\nMAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
+              Ehlo() + "AUTH LOGIN\r\n\r\n\r\nMAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
 }
 
 TEST(Exports, RecipientsAreSplitAtCommasAndSemicolons) {
@@ -104,7 +104,9 @@ TEST(Exports, RecipientsAreSplitAtCommasAndSemicolons) {
         {u"a@example.cn;b@example.cn", {"a@example.cn", "b@example.cn"}},
         {u"a@example.cn,b@example.cn", {"a@example.cn", "b@example.cn"}},
         {u"a@example.cn,,b@example.cn;", {"a@example.cn", "b@example.cn"}},
-        {u"a@example.cn, b@example.cn", {"a@example.cn", " b@example.cn"}},
+        {u"a@example.cn, b@example.cn", {"a@example.cn", "b@example.cn"}},
+        {u" a@example.cn ;\tb@example.cn\t, ,c@example.cn ",
+         {"a@example.cn", "b@example.cn", "c@example.cn"}},
         {u"only@example.cn", {"only@example.cn"}},
     };
     for (const Case& c : cases) {
@@ -129,6 +131,31 @@ TEST(Exports, RecipientsAreSplitAtCommasAndSemicolons) {
     }
 }
 
+// Through the exports as well: a line break in any address or the subject sends nothing.
+TEST(Exports, LineBreaksSendNothing) {
+    struct Case {
+        const char16_t* subject;
+        const char16_t* from;
+        const char16_t* recipients;
+    };
+    const Case cases[] = {
+        {u"s", u"me@x>\r\nRCPT TO:<evil@z", u"a@example.cn"},
+        {u"s", u"ip@example.cn", u"a@example.cn, b@example.cn\r\nDATA"},
+        {u"s\r\nBcc: evil@z", u"ip@example.cn", u"a@example.cn"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Step> script = Greeted();
+        script.push_back(Hear());
+        script.push_back(Say("221 Bye\r\n"));
+        ScriptedServer server(script);
+        SMTP_HANDLE handle = SMTP_Create();
+        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+        EXPECT_EQ(SMTP_SendTextMail(handle, c.subject, u"b", c.from, c.recipients), 0);
+        EXPECT_EQ(SMTP_Destroy(handle), 1);
+        EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
+    }
+}
+
 TEST(Exports, NoRecipientsFailAtData) {
     for (const char16_t* recipients : {u"", u",;,;", static_cast<const char16_t*>(nullptr)}) {
         std::vector<Step> script = Greeted();
@@ -141,7 +168,7 @@ TEST(Exports, NoRecipientsFailAtData) {
         ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
         EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"", recipients), 0);
         EXPECT_EQ(SMTP_Destroy(handle), 1);
-        EXPECT_EQ(server.Received(), Helo() + "MAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
+        EXPECT_EQ(server.Received(), Ehlo() + "MAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
     }
 }
 
@@ -154,7 +181,7 @@ TEST(Exports, DisconnectThenDestroySendsOneQuit) {
     ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
     EXPECT_EQ(SMTP_Disconnect(handle), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
-    EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
+    EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
 }
 
 TEST(Exports, DestroyOfAConnectedHandleSendsQuit) {
@@ -165,7 +192,7 @@ TEST(Exports, DestroyOfAConnectedHandleSendsQuit) {
     SMTP_HANDLE handle = SMTP_Create();
     ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
-    EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
+    EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
 }
 
 }  // namespace
