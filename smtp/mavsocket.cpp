@@ -35,24 +35,24 @@ int CMavSocket::Connect(const char* host, int port) {
 
 int CMavSocket::Send(const char* data, int len) {
     if (!IsOpen()) {
-        return plat::SOCKET_ERROR;
+        return plat::kSocketError;
     }
     return plat::Send(hSocket, data, len);
 }
 
 int CMavSocket::Recv(char* buffer, int len) {
     if (!IsOpen()) {
-        return plat::SOCKET_ERROR;
+        return plat::kSocketError;
     }
     // The receive may wait only for what is left of the time; 0 would mean for ever.
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-        return plat::SOCKET_ERROR;
+        return plat::kSocketError;
     }
     const int wait = left.count() < kMaxWait ? static_cast<int>(left.count()) : kMaxWait;
     if (plat::SetRecvTimeout(hSocket, wait) != 0) {
-        return plat::SOCKET_ERROR;
+        return plat::kSocketError;
     }
     return plat::Recv(hSocket, buffer, len);
 }
@@ -60,7 +60,7 @@ int CMavSocket::Recv(char* buffer, int len) {
 int CMavSocket::Close() {
     if (IsOpen()) {
         plat::CloseSocket(hSocket);
-        hSocket = plat::INVALID_SOCKET;
+        hSocket = plat::kInvalidSocket;
     }
     return 1;
 }
