@@ -10,6 +10,10 @@
 
 #include "scripted_server.h"
 
+// The replaced allocation functions below pair malloc with free; an optimiser that sees a
+// new expression meet free through them warns of a mismatch that is none.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 // Allocations this thread may still make before every further one fails; -1: no limit.
