@@ -24,6 +24,14 @@ std::vector<Step> Greeted() {
     return {Say("220 test\r\n"), Hear(), Say("250 test\r\n")};
 }
 
+// A session that is greeted and then only answers QUIT.
+std::vector<Step> GreetedThenQuit() {
+    std::vector<Step> script = Greeted();
+    script.push_back(Hear());
+    script.push_back(Say("221 Bye\r\n"));
+    return script;
+}
+
 // The text between "To: " and the end of its line in what the client sent.
 std::string ToLine(const std::string& sent) {
     const std::size_t at = sent.find("\r\nTo: ");
@@ -144,10 +152,7 @@ TEST(Exports, LineBreaksSendNothing) {
         {u"s\r\nBcc: evil@z", u"ip@example.cn", u"a@example.cn"},
     };
     for (const Case& c : cases) {
-        std::vector<Step> script = Greeted();
-        script.push_back(Hear());
-        script.push_back(Say("221 Bye\r\n"));
-        ScriptedServer server(script);
+        ScriptedServer server(GreetedThenQuit());
         SMTP_HANDLE handle = SMTP_Create();
         ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
         EXPECT_EQ(SMTP_SendTextMail(handle, c.subject, u"b", c.from, c.recipients), 0);
@@ -173,10 +178,7 @@ TEST(Exports, NoRecipientsFailAtData) {
 }
 
 TEST(Exports, DisconnectThenDestroySendsOneQuit) {
-    std::vector<Step> script = Greeted();
-    script.push_back(Hear());
-    script.push_back(Say("221 Bye\r\n"));
-    ScriptedServer server(script);
+    ScriptedServer server(GreetedThenQuit());
     SMTP_HANDLE handle = SMTP_Create();
     ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
     EXPECT_EQ(SMTP_Disconnect(handle), 1);
@@ -185,10 +187,7 @@ TEST(Exports, DisconnectThenDestroySendsOneQuit) {
 }
 
 TEST(Exports, DestroyOfAConnectedHandleSendsQuit) {
-    std::vector<Step> script = Greeted();
-    script.push_back(Hear());
-    script.push_back(Say("221 Bye\r\n"));
-    ScriptedServer server(script);
+    ScriptedServer server(GreetedThenQuit());
     SMTP_HANDLE handle = SMTP_Create();
     ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
