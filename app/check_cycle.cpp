@@ -54,7 +54,7 @@ bool CZembraDlg::StartRunning() {
     theLogger.begin(3) << u"定时器[" << theSettings.nMinute << u"分钟]设置成功,开始运行 ... \r\n";
     theLogger.end();
     m_bRunning = true;
-    m_hWnd->SetDlgItemText(plat::IDOK, u"停止");
+    m_hWnd->SetDlgItemTextW(plat::kIdOk, u"停止");
     StartQuery();
     return true;
 }
@@ -67,7 +67,7 @@ bool CZembraDlg::StopRunning() {
     if (m_hWnd->KillTimer(m_nTimerID)) {
         m_nTimerID = 0;
         m_bRunning = false;
-        m_hWnd->SetDlgItemText(plat::IDOK, u"运行");
+        m_hWnd->SetDlgItemTextW(plat::kIdOk, u"运行");
         Log(u"定时器关闭,停止运行.\r\n", u"\n");
         return true;
     }
@@ -172,18 +172,18 @@ void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) 
     if (!m_hWnd) {
         return;
     }
-    m_hWnd->SetWindowText(address + u" - " + kAppCaption);
+    m_hWnd->SetWindowTextW(address + u" - " + kAppCaption);
     unsigned flags = m_nid.uFlags;
     m_nid.uFlags = 0;
     if (balloon && theSettings.bPop) {
         char16_t info[256];
         m_nid.szInfo = FitText(info, address.c_str(), 256);
-        m_nid.uFlags = plat::NIF_INFO;
+        m_nid.uFlags = plat::kNifInfo;
     }
     char16_t tip[64];
     m_nid.szTip = FitText(tip, address.c_str(), 64);
-    m_nid.uFlags |= plat::NIF_TIP;
-    plat::TheUi().NotifyIcon(plat::NIM_MODIFY, m_nid);
+    m_nid.uFlags |= plat::kNifTip;
+    plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
     m_nid.uFlags = flags;
 }
 

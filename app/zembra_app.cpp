@@ -20,7 +20,7 @@ bool CZembraApp::InitInstance() {
     m_pMainWnd = g_pMainDlg;
     g_pMainDlg->Create();
     if (plat::HWND hwnd = g_pMainDlg->GetSafeHwnd()) {
-        hwnd->ShowWindow(EqualsIgnoringAsciiCase(m_lpCmdLine, u"hide") ? plat::SW_HIDE
+        hwnd->ShowWindow(EqualsIgnoringAsciiCase(m_lpCmdLine, u"hide") ? plat::kSwHide
                                                                        : m_nCmdShow);
     }
     return true;

@@ -69,10 +69,10 @@ HttpClient::~HttpClient() {
 }
 
 bool HttpClient::closeSocket() {
-    if (sock == plat::INVALID_SOCKET || plat::CloseSocket(sock) == plat::SOCKET_ERROR) {
+    if (sock == plat::kInvalidSocket || plat::CloseSocket(sock) == plat::kSocketError) {
         return false;
     }
-    sock = plat::INVALID_SOCKET;
+    sock = plat::kInvalidSocket;
     connected = false;
     return true;
 }

@@ -118,7 +118,7 @@ bool RunQuery(const IpQueryJob& job, char16_t (&address)[kMaxAddress + 1]) {
 
     HttpClient client;
     client.sock = plat::CreateTcpSocket();
-    if (client.sock == plat::INVALID_SOCKET) {
+    if (client.sock == plat::kInvalidSocket) {
         Log(kNoSocket);
         return false;
     }
@@ -137,7 +137,7 @@ bool RunQuery(const IpQueryJob& job, char16_t (&address)[kMaxAddress + 1]) {
     const std::string object = WideToAnsi(url.strObject.c_str());
     std::int32_t requestSize = 0;
     const char* request = client.buildRequest(object.c_str(), server.c_str(), &requestSize);
-    if (plat::Send(client.sock, request, requestSize) == plat::SOCKET_ERROR) {
+    if (plat::Send(client.sock, request, requestSize) == plat::kSocketError) {
         Log(kSendFailed);
         return false;
     }

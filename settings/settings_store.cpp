@@ -173,5 +173,5 @@ bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
 }
 
 bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address) {
-    return profile.WriteProfileString(kIp, u"LastIP", address);
+    return profile.WriteProfileStringW(kIp, u"LastIP", address);
 }

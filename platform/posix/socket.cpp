@@ -23,7 +23,7 @@ SOCKET CreateTcpSocket() {
         protocol = found->p_proto;
     }
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, protocol);
-    return fd < 0 ? INVALID_SOCKET : static_cast<SOCKET>(fd);
+    return fd < 0 ? kInvalidSocket : static_cast<SOCKET>(fd);
 }
 
 bool ResolveIPv4(const char* host, std::uint32_t* address) {
@@ -63,56 +63,56 @@ int Connect(SOCKET s, std::uint32_t address, std::uint16_t port) {
     do {
         rc = ::connect(static_cast<int>(s), reinterpret_cast<const sockaddr*>(&to), sizeof to);
     } while (rc < 0 && errno == EINTR);
-    return rc == 0 ? 0 : SOCKET_ERROR;
+    return rc == 0 ? 0 : kSocketError;
 }
 
 int Send(SOCKET s, const char* data, int len) {
     if (len < 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     ssize_t n;
     do {
         n = ::send(static_cast<int>(s), data, static_cast<size_t>(len), MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
-    return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
+    return n < 0 ? kSocketError : static_cast<int>(n);
 }
 
 int Recv(SOCKET s, char* buffer, int len) {
     if (len < 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     ssize_t n;
     do {
         n = ::recv(static_cast<int>(s), buffer, static_cast<size_t>(len), 0);
     } while (n < 0 && errno == EINTR);
-    return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
+    return n < 0 ? kSocketError : static_cast<int>(n);
 }
 
 int SetRecvTimeout(SOCKET s, int milliseconds) {
     if (milliseconds < 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     timeval tv{};
     tv.tv_sec = milliseconds / 1000;
     tv.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
     return setsockopt(static_cast<int>(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0
                ? 0
-               : SOCKET_ERROR;
+               : kSocketError;
 }
 
 int CloseSocket(SOCKET s) {
-    if (s == INVALID_SOCKET) {
-        return SOCKET_ERROR;
+    if (s == kInvalidSocket) {
+        return kSocketError;
     }
-    return ::close(static_cast<int>(s)) == 0 ? 0 : SOCKET_ERROR;
+    return ::close(static_cast<int>(s)) == 0 ? 0 : kSocketError;
 }
 
 int GetHostName(char* buffer, int len) {
     if (!buffer || len <= 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     if (::gethostname(buffer, static_cast<size_t>(len)) != 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     buffer[len - 1] = '\0';
     return 0;

@@ -245,7 +245,7 @@ TEST(HttpClientTest, HeadCutOffByTheServerOrTheTimeOutFails) {
         EXPECT_FALSE(client.receiveHead());
         // A failed receive closes the socket at once.
         EXPECT_FALSE(client.connected);
-        EXPECT_EQ(client.sock, plat::INVALID_SOCKET);
+        EXPECT_EQ(client.sock, plat::kInvalidSocket);
         EXPECT_TRUE(server.clientClosedFirst());
     }
 }
@@ -405,7 +405,7 @@ TEST(HttpClientPlainTest, ATimedOutReceiveEndsTheBodyWithItsError) {
     plat::SetRecvTimeout(client.sock, 300);
     const Body got = ReadBody(client);
     EXPECT_EQ(got.bytes, "abc");
-    EXPECT_EQ(got.results, (std::vector<int>{3, plat::SOCKET_ERROR}));
+    EXPECT_EQ(got.results, (std::vector<int>{3, plat::kSocketError}));
     EXPECT_FALSE(client.connected);
     EXPECT_TRUE(server.clientClosedFirst());
 }

@@ -46,7 +46,7 @@ TEST(Socket, ResolvesDottedAndNamedHosts) {
 TEST(Socket, ConnectsSendsReceivesAndTimesOut) {
     Listener l;
     SOCKET s = CreateTcpSocket();
-    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_NE(s, kInvalidSocket);
     ASSERT_EQ(Connect(s, htonl(INADDR_LOOPBACK), l.port), 0);
     int peer = ::accept(l.fd, nullptr, nullptr);
     ASSERT_GE(peer, 0);
@@ -55,7 +55,7 @@ TEST(Socket, ConnectsSendsReceivesAndTimesOut) {
     EXPECT_EQ(::recv(peer, buf, sizeof buf, 0), 4);
     ASSERT_EQ(SetRecvTimeout(s, 100), 0);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Recv(s, buf, sizeof buf), SOCKET_ERROR) << "the time-out is a receive error";
+    EXPECT_EQ(Recv(s, buf, sizeof buf), kSocketError) << "the time-out is a receive error";
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
     ::send(peer, "pong", 4, 0);
     EXPECT_EQ(Recv(s, buf, sizeof buf), 4);
@@ -63,9 +63,9 @@ TEST(Socket, ConnectsSendsReceivesAndTimesOut) {
     EXPECT_EQ(Recv(s, buf, sizeof buf), 0) << "the peer closed";
     // Sending to a closed peer fails without a SIGPIPE ending the test.
     int rc = 0;
-    for (int i = 0; i < 100 && rc != SOCKET_ERROR; ++i)
+    for (int i = 0; i < 100 && rc != kSocketError; ++i)
         rc = Send(s, "x", 1);
-    EXPECT_EQ(rc, SOCKET_ERROR);
+    EXPECT_EQ(rc, kSocketError);
     EXPECT_EQ(CloseSocket(s), 0);
 }
 
@@ -76,16 +76,16 @@ TEST(Socket, RefusedConnectionAndHostName) {
         port = l.port;
     }
     SOCKET s = CreateTcpSocket();
-    EXPECT_EQ(Connect(s, htonl(INADDR_LOOPBACK), port), SOCKET_ERROR);
+    EXPECT_EQ(Connect(s, htonl(INADDR_LOOPBACK), port), kSocketError);
     CloseSocket(s);
     char name[256];
     ASSERT_EQ(GetHostName(name, sizeof name), 0);
     EXPECT_GT(std::strlen(name), 0u);
-    EXPECT_EQ(GetHostName(name, 0), SOCKET_ERROR);
+    EXPECT_EQ(GetHostName(name, 0), kSocketError);
 }
 
 TEST(Module, PathOfTheRunningTest) {
-    std::u16string path = GetModuleFileName();
+    std::u16string path = GetModuleFileNameW();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), u'/');
     EXPECT_TRUE(path.ends_with(u"platform_test"));

@@ -42,7 +42,7 @@ class HttpClient {
     ByteBuffer head;
     std::int32_t port = 80;
     bool connected = false;
-    plat::SOCKET sock = plat::INVALID_SOCKET;
+    plat::SOCKET sock = plat::kInvalidSocket;
     bool headComplete = false;
     std::int32_t contentLength = 0;
     std::int32_t bodyReceived = 0;

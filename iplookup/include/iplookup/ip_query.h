@@ -8,8 +8,8 @@
 
 // The result messages: wParam 0 and lParam the NUL-terminated address (valid for the
 // call) on success; wParam 1 and lParam 0 on failure, whose cause has been logged.
-inline constexpr unsigned WM_IPQUERY_DONE = plat::WM_USER + 1;  // a scheduled check
-inline constexpr unsigned WM_IPTEST_DONE = plat::WM_USER + 2;   // the IP source test
+inline constexpr unsigned WM_IPQUERY_DONE = plat::kWmUser + 1;  // a scheduled check
+inline constexpr unsigned WM_IPTEST_DONE = plat::kWmUser + 2;   // the IP source test
 
 // The request handed to one worker, which owns it from the start and deletes it.
 struct IpQueryJob {

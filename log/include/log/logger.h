@@ -110,6 +110,6 @@ class HwndAppender : public TavoLogger::Appender {
     std::shared_ptr<Pending> pending_;
 };
 
-inline constexpr unsigned WM_LOG_APPEND = plat::WM_USER + 6;
+inline constexpr unsigned WM_LOG_APPEND = plat::kWmUser + 6;
 
 extern TavoLogger::Logger theLogger;

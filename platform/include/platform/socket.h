@@ -7,10 +7,10 @@
 namespace plat {
 
 using SOCKET = std::intptr_t;
-inline constexpr SOCKET INVALID_SOCKET = -1;
-inline constexpr int SOCKET_ERROR = -1;
+inline constexpr SOCKET kInvalidSocket = -1;
+inline constexpr int kSocketError = -1;
 
-// A stream socket of the "tcp" protocol, or INVALID_SOCKET.
+// A stream socket of the "tcp" protocol, or kInvalidSocket.
 SOCKET CreateTcpSocket();
 
 // Resolves a host name or a dotted address to its first IPv4 address (network byte
@@ -18,23 +18,23 @@ SOCKET CreateTcpSocket();
 bool ResolveIPv4(const char* host, std::uint32_t* address);
 
 // Connects to address (network byte order) and port (host byte order).
-// Returns 0, or SOCKET_ERROR.
+// Returns 0, or kSocketError.
 int Connect(SOCKET s, std::uint32_t address, std::uint16_t port);
 
-// Sends up to len bytes; never raises SIGPIPE. Returns the bytes sent, or SOCKET_ERROR.
+// Sends up to len bytes; never raises SIGPIPE. Returns the bytes sent, or kSocketError.
 int Send(SOCKET s, const char* data, int len);
 
 // Receives up to len bytes. Returns the bytes received, 0 when the peer closed, or
-// SOCKET_ERROR (also when the receive time-out expired).
+// kSocketError (also when the receive time-out expired).
 int Recv(SOCKET s, char* buffer, int len);
 
-// Sets the receive time-out in milliseconds (0: wait for ever). Returns 0 or SOCKET_ERROR.
+// Sets the receive time-out in milliseconds (0: wait for ever). Returns 0 or kSocketError.
 int SetRecvTimeout(SOCKET s, int milliseconds);
 
-// Closes the socket. Returns 0 or SOCKET_ERROR.
+// Closes the socket. Returns 0 or kSocketError.
 int CloseSocket(SOCKET s);
 
-// The local host name, NUL-terminated, in buffer of len bytes. Returns 0 or SOCKET_ERROR.
+// The local host name, NUL-terminated, in buffer of len bytes. Returns 0 or kSocketError.
 int GetHostName(char* buffer, int len);
 
 }  // namespace plat
