@@ -11,7 +11,7 @@ struct TlsSession {
     const openssl::Api* api = nullptr;
     SSL_CTX* ctx = nullptr;
     SSL* ssl = nullptr;
-    SOCKET sock = INVALID_SOCKET;
+    SOCKET sock = kInvalidSocket;
     // After a fatal error OpenSSL must not be asked for anything more, close_notify
     // included.
     bool failed = false;
@@ -112,7 +112,7 @@ TLS TlsConnect(SOCKET s, const char* host, TlsError* error) {
         reason = TlsError::kUnavailable;
         return nullptr;
     }
-    if (s == INVALID_SOCKET || host == nullptr || *host == '\0') {
+    if (s == kInvalidSocket || host == nullptr || *host == '\0') {
         reason = TlsError::kHandshake;
         return nullptr;
     }
@@ -145,7 +145,7 @@ TLS TlsConnect(SOCKET s, const char* host, TlsError* error) {
 
 int TlsSend(TLS tls, const char* data, int len) {
     if (tls == nullptr || tls->failed || data == nullptr || len < 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     if (len == 0) {
         return 0;
@@ -155,14 +155,14 @@ int TlsSend(TLS tls, const char* data, int len) {
     if (n <= 0) {
         tls->failed = true;
         tls->api->ERR_clear_error();
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     return n;
 }
 
 int TlsRecv(TLS tls, char* buffer, int len) {
     if (tls == nullptr || tls->failed || buffer == nullptr || len < 0) {
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     if (len == 0) {
         return 0;
@@ -178,7 +178,7 @@ int TlsRecv(TLS tls, char* buffer, int len) {
         return 0;  // close_notify: the session may still be closed with ours
     }
     tls->failed = true;
-    return SOCKET_ERROR;
+    return kSocketError;
 }
 
 void TlsClose(TLS tls) {

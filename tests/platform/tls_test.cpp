@@ -66,18 +66,18 @@ class Tls : public ::testing::Test {
     // A socket connected to the loopback port, closed by the test's end.
     SOCKET Dial(std::uint16_t port) {
         sock_ = CreateTcpSocket();
-        EXPECT_NE(sock_, INVALID_SOCKET);
+        EXPECT_NE(sock_, kInvalidSocket);
         EXPECT_EQ(Connect(sock_, htonl(INADDR_LOOPBACK), port), 0);
         EXPECT_EQ(SetRecvTimeout(sock_, 10000), 0);
         return sock_;
     }
     void TearDown() override {
-        if (sock_ != INVALID_SOCKET) {
+        if (sock_ != kInvalidSocket) {
             CloseSocket(sock_);
         }
     }
 
-    SOCKET sock_ = INVALID_SOCKET;
+    SOCKET sock_ = kInvalidSocket;
 };
 
 std::string RecvAll(TLS tls, int* last) {
@@ -125,7 +125,7 @@ TEST_F(Tls, CarriesBytesAndEndsWithCloseNotify) {
         EXPECT_EQ(peer.ClientEnd(), "close_notify");
         EXPECT_EQ(peer.Received(), "ping\r\n");
         CloseSocket(sock_);
-        sock_ = INVALID_SOCKET;
+        sock_ = kInvalidSocket;
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(Tls, ThePeersCloseNotifyEndsTheStreamAndACutIsAnError) {
     struct Case {
         TlsPeer::End end;
         int last;
-    } cases[] = {{TlsPeer::End::kNotify, 0}, {TlsPeer::End::kCut, SOCKET_ERROR}};
+    } cases[] = {{TlsPeer::End::kNotify, 0}, {TlsPeer::End::kCut, kSocketError}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.last);
         TlsPeer peer;
@@ -151,7 +151,7 @@ TEST_F(Tls, ThePeersCloseNotifyEndsTheStreamAndACutIsAnError) {
             EXPECT_EQ(peer.ClientEnd(), "close_notify") << "ours answers theirs";
         }
         CloseSocket(sock_);
-        sock_ = INVALID_SOCKET;
+        sock_ = kInvalidSocket;
     }
 }
 
@@ -163,8 +163,8 @@ TEST_F(Tls, TheSocketsReceiveTimeOutBoundsATlsReceive) {
     ASSERT_NE(tls, nullptr);
     ASSERT_EQ(SetRecvTimeout(sock_, 200), 0);
     char buffer[16];
-    EXPECT_EQ(TlsRecv(tls, buffer, sizeof buffer), SOCKET_ERROR);
-    EXPECT_EQ(TlsSend(tls, "x", 1), SOCKET_ERROR) << "a failed session stays failed";
+    EXPECT_EQ(TlsRecv(tls, buffer, sizeof buffer), kSocketError);
+    EXPECT_EQ(TlsSend(tls, "x", 1), kSocketError) << "a failed session stays failed";
     TlsClose(tls);
 }
 
@@ -191,7 +191,7 @@ TEST_F(Tls, EachFailedVerificationSaysWhy) {
         EXPECT_EQ(TlsConnect(Dial(peer.port()), c.host, &error), nullptr);
         EXPECT_EQ(error, c.error) << TlsErrorText(error);
         CloseSocket(sock_);
-        sock_ = INVALID_SOCKET;
+        sock_ = kInvalidSocket;
         EXPECT_EQ(peer.ClientEnd(), "handshake-failed");
     }
 }

@@ -1,5 +1,5 @@
 // TLS over a connected socket, as a client, with the meanings of the plain socket at its
-// interface (bytes or SOCKET_ERROR, 0 when the peer closed), so callers treat both alike
+// interface (bytes or kSocketError, 0 when the peer closed), so callers treat both alike
 // and each platform keeps its own backend behind it.
 //
 // Certificates are always verified: against the system's trusted roots (on Linux the
@@ -33,11 +33,11 @@ using TLS = TlsSession*;
 // Returns the session, or nullptr with the reason in *error.
 TLS TlsConnect(SOCKET s, const char* host, TlsError* error);
 
-// Sends all len bytes. Returns len, or SOCKET_ERROR.
+// Sends all len bytes. Returns len, or kSocketError.
 int TlsSend(TLS tls, const char* data, int len);
 
 // Receives up to len bytes. Returns the bytes received, 0 when the peer ended the session,
-// or SOCKET_ERROR (also when the socket's receive time-out expired, or the connection was
+// or kSocketError (also when the socket's receive time-out expired, or the connection was
 // cut without the peer's close_notify).
 int TlsRecv(TLS tls, char* buffer, int len);
 
