@@ -12,6 +12,8 @@ struct TlsSession {
     SSL_CTX* ctx = nullptr;
     SSL* ssl = nullptr;
     SOCKET sock = kInvalidSocket;
+    // The deadline of the call under way, for the BIO below it.
+    Deadline deadline = Deadline::max();
     // After a fatal error OpenSSL must not be asked for anything more, close_notify
     // included.
     bool failed = false;
@@ -20,15 +22,18 @@ struct TlsSession {
 namespace {
 
 // The BIO under every session: the platform's own Send and Recv on the session's socket,
-// so a TLS receive keeps every rule of a plain one.
+// so a TLS call keeps every rule of a plain one.
 int BioWrite(BIO* bio, const char* data, int len) {
     const auto* session = static_cast<TlsSession*>(openssl::Load()->BIO_get_data(bio));
-    return Send(session->sock, data, len);
+    return session->deadline == Deadline::max() ? Send(session->sock, data, len)
+                                                : Send(session->sock, data, len, session->deadline);
 }
 
 int BioRead(BIO* bio, char* buffer, int len) {
     const auto* session = static_cast<TlsSession*>(openssl::Load()->BIO_get_data(bio));
-    return Recv(session->sock, buffer, len);
+    return session->deadline == Deadline::max()
+               ? Recv(session->sock, buffer, len)
+               : Recv(session->sock, buffer, len, session->deadline);
 }
 
 long BioCtrl(BIO*, int cmd, long, void*) {
@@ -100,9 +105,33 @@ void Free(TlsSession* session) {
     delete session;
 }
 
+// SSL_read or SSL_peek with the socket's rules, the end and the failures told apart.
+int Receive(TLS tls, char* buffer, int len, Deadline deadline, bool peek) {
+    if (tls == nullptr || tls->failed || buffer == nullptr || len < 0) {
+        return kSocketError;
+    }
+    if (len == 0) {
+        return 0;
+    }
+    tls->deadline = deadline;
+    tls->api->ERR_clear_error();
+    const int n = peek ? tls->api->SSL_peek(tls->ssl, buffer, len)
+                       : tls->api->SSL_read(tls->ssl, buffer, len);
+    if (n > 0) {
+        return n;
+    }
+    const int why = tls->api->SSL_get_error(tls->ssl, n);
+    tls->api->ERR_clear_error();
+    if (why == SSL_ERROR_ZERO_RETURN) {
+        return 0;  // close_notify: the session may still be closed with ours
+    }
+    tls->failed = true;
+    return kSocketError;
+}
+
 }  // namespace
 
-TLS TlsConnect(SOCKET s, const char* host, TlsError* error) {
+TLS TlsConnect(SOCKET s, const char* host, TlsError* error, Deadline deadline) {
     TlsError unused = TlsError::kNone;
     TlsError& reason = error != nullptr ? *error : unused;
     reason = TlsError::kNone;
@@ -120,6 +149,7 @@ TLS TlsConnect(SOCKET s, const char* host, TlsError* error) {
     auto* session = new TlsSession;
     session->api = api;
     session->sock = s;
+    session->deadline = deadline;
     if (!Configure(*api, *session, host)) {
         Free(session);
         reason = TlsError::kHandshake;
@@ -143,13 +173,14 @@ TLS TlsConnect(SOCKET s, const char* host, TlsError* error) {
     return session;
 }
 
-int TlsSend(TLS tls, const char* data, int len) {
+int TlsSend(TLS tls, const char* data, int len, Deadline deadline) {
     if (tls == nullptr || tls->failed || data == nullptr || len < 0) {
         return kSocketError;
     }
     if (len == 0) {
         return 0;
     }
+    tls->deadline = deadline;
     tls->api->ERR_clear_error();
     const int n = tls->api->SSL_write(tls->ssl, data, len);
     if (n <= 0) {
@@ -160,25 +191,12 @@ int TlsSend(TLS tls, const char* data, int len) {
     return n;
 }
 
-int TlsRecv(TLS tls, char* buffer, int len) {
-    if (tls == nullptr || tls->failed || buffer == nullptr || len < 0) {
-        return kSocketError;
-    }
-    if (len == 0) {
-        return 0;
-    }
-    tls->api->ERR_clear_error();
-    const int n = tls->api->SSL_read(tls->ssl, buffer, len);
-    if (n > 0) {
-        return n;
-    }
-    const int why = tls->api->SSL_get_error(tls->ssl, n);
-    tls->api->ERR_clear_error();
-    if (why == SSL_ERROR_ZERO_RETURN) {
-        return 0;  // close_notify: the session may still be closed with ours
-    }
-    tls->failed = true;
-    return kSocketError;
+int TlsRecv(TLS tls, char* buffer, int len, Deadline deadline) {
+    return Receive(tls, buffer, len, deadline, false);
+}
+
+int TlsPeek(TLS tls, char* buffer, int len, Deadline deadline) {
+    return Receive(tls, buffer, len, deadline, true);
 }
 
 void TlsClose(TLS tls) {

@@ -26,6 +26,7 @@ namespace plat::openssl {
     X(SSL_set_bio, ssl)                      \
     X(SSL_connect, ssl)                      \
     X(SSL_read, ssl)                         \
+    X(SSL_peek, ssl)                         \
     X(SSL_write, ssl)                        \
     X(SSL_shutdown, ssl)                     \
     X(SSL_get_error, ssl)                    \

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -118,7 +120,10 @@ TEST_F(Tls, CarriesBytesAndEndsWithCloseNotify) {
         TLS tls = TlsConnect(Dial(peer.port()), host, &error);
         ASSERT_NE(tls, nullptr) << TlsErrorText(error);
         char buffer[16] = {};
-        ASSERT_EQ(TlsRecv(tls, buffer, sizeof buffer), 5);
+        ASSERT_EQ(TlsPeek(tls, buffer, sizeof buffer, DeadlineIn(10000)), 5);
+        EXPECT_EQ(std::string(buffer, 5), "hello");
+        std::fill(std::begin(buffer), std::end(buffer), '\0');
+        ASSERT_EQ(TlsRecv(tls, buffer, sizeof buffer, DeadlineIn(10000)), 5) << "peeked, not taken";
         EXPECT_EQ(std::string(buffer, 5), "hello");
         EXPECT_EQ(TlsSend(tls, "ping\r\n", 6), 6);
         TlsClose(tls);
@@ -155,17 +160,27 @@ TEST_F(Tls, ThePeersCloseNotifyEndsTheStreamAndACutIsAnError) {
     }
 }
 
-TEST_F(Tls, TheSocketsReceiveTimeOutBoundsATlsReceive) {
-    TlsPeer peer;
-    ASSERT_TRUE(peer.Start(pki->loopback.certFile, pki->loopback.keyFile, "", TlsPeer::End::kStall))
-        << peer.Error();
-    TLS tls = TlsConnect(Dial(peer.port()), "localhost", nullptr);
-    ASSERT_NE(tls, nullptr);
-    ASSERT_EQ(SetRecvTimeout(sock_, 200), 0);
-    char buffer[16];
-    EXPECT_EQ(TlsRecv(tls, buffer, sizeof buffer), kSocketError);
-    EXPECT_EQ(TlsSend(tls, "x", 1), kSocketError) << "a failed session stays failed";
-    TlsClose(tls);
+// A peer that never sends: without a deadline the socket's receive time-out ends the
+// wait, with one the deadline does (the time-out is then not looked at).
+TEST_F(Tls, ATlsReceiveWaitsNoLongerThanAPlainOne) {
+    for (const bool withDeadline : {false, true}) {
+        SCOPED_TRACE(withDeadline);
+        TlsPeer peer;
+        ASSERT_TRUE(
+            peer.Start(pki->loopback.certFile, pki->loopback.keyFile, "", TlsPeer::End::kStall))
+            << peer.Error();
+        TLS tls = TlsConnect(Dial(peer.port()), "localhost", nullptr, DeadlineIn(10000));
+        ASSERT_NE(tls, nullptr);
+        ASSERT_EQ(SetRecvTimeout(sock_, withDeadline ? 0 : 200), 0);
+        char buffer[16];
+        EXPECT_EQ(withDeadline ? TlsRecv(tls, buffer, sizeof buffer, DeadlineIn(200))
+                               : TlsRecv(tls, buffer, sizeof buffer),
+                  kSocketError);
+        EXPECT_EQ(TlsSend(tls, "x", 1), kSocketError) << "a failed session stays failed";
+        TlsClose(tls);
+        CloseSocket(sock_);
+        sock_ = kInvalidSocket;
+    }
 }
 
 TEST_F(Tls, EachFailedVerificationSaysWhy) {
@@ -222,12 +237,20 @@ TEST_F(Tls, APeerThatSpeaksNoTlsFailsTheHandshake) {
     plainHttp.join();
     CloseSocket(sock_);
 
-    // Nobody accepts: the connection stands in the backlog and no byte ever comes.
-    Dial(port);
-    ASSERT_EQ(SetRecvTimeout(sock_, 200), 0);
-    error = TlsError::kNone;
-    EXPECT_EQ(TlsConnect(sock_, "localhost", &error), nullptr);
-    EXPECT_EQ(error, TlsError::kHandshake);
+    // Nobody accepts: the connection stands in the backlog and no byte ever comes; the
+    // time-out or the deadline ends the handshake.
+    for (const bool withDeadline : {false, true}) {
+        SCOPED_TRACE(withDeadline);
+        Dial(port);
+        ASSERT_EQ(SetRecvTimeout(sock_, withDeadline ? 0 : 200), 0);
+        error = TlsError::kNone;
+        EXPECT_EQ(TlsConnect(sock_, "localhost", &error,
+                             withDeadline ? DeadlineIn(200) : Deadline::max()),
+                  nullptr);
+        EXPECT_EQ(error, TlsError::kHandshake);
+        CloseSocket(sock_);
+        sock_ = kInvalidSocket;
+    }
     ::close(listener);
 }
 
