@@ -1,10 +1,16 @@
 #include "desktop_main.h"
 
+#include <cstdio>
+
 #include "platform/qt/qt_ui.h"
 #include "zembra_app.h"
 
 extern "C" __attribute__((visibility("default"))) int ZembraRunDesktop(int argc, char** argv,
                                                                        const CommandLine* line) {
+    if (!plat::QtUi::DisplayAvailable()) {
+        std::fputs("zembra: no display; run zembra --headless\n", stderr);
+        return 2;
+    }
     // The Qt application object is made here, after the mode was chosen: without a
     // display Qt would end the process.
     plat::QtUi ui(argc, argv);

@@ -19,8 +19,8 @@ class CAboutDlg : public plat::MessageHandler {
         // The box ends with its button, Esc or its close box.
         if (msg == plat::kWmClose) {
             plat::TheUi().EndDialog(hwnd, plat::kIdCancel);
-        } else if (msg == plat::kWmCommand &&
-                   (plat::LoWord(wParam) == plat::kIdOk || plat::LoWord(wParam) == plat::kIdCancel)) {
+        } else if (msg == plat::kWmCommand && (plat::LoWord(wParam) == plat::kIdOk ||
+                                               plat::LoWord(wParam) == plat::kIdCancel)) {
             plat::TheUi().EndDialog(hwnd, static_cast<int>(plat::LoWord(wParam)));
         }
         return 0;
@@ -110,8 +110,8 @@ bool CZembraDlg::OnInitDialog() {
     m_hWnd->SetIcon(m_hIcon);
     theLogger.addWindowAppender(m_hWnd);
 
-    m_hWnd->InsertListItem(IDC_LIST_PAGES, 0, u"设置", IDI_SETTING);
-    m_hWnd->InsertListItem(IDC_LIST_PAGES, 1, u"日志", IDI_LOG);
+    m_hWnd->InsertListItem(IDC_LIST_PAGES, 0, kPageSettingName, IDI_SETTING);
+    m_hWnd->InsertListItem(IDC_LIST_PAGES, 1, kPageLogName, IDI_LOG);
 
     m_pageSetting.Create(m_hWnd);
     m_pageSetting.pOwner = this;
