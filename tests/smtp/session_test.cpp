@@ -277,7 +277,8 @@ TEST(Session, SilentServerEndsInAReceiveError) {
         EXPECT_FALSE(session->IsConnected());
         EXPECT_EQ(server.Received(), Ehlo());
     }
-    // Silent after DATA: the session stays connected; its QUIT meets silence as well.
+    // Silent after DATA until the session's time is up: it stays connected, but its QUIT
+    // is past the deadline and not sent; the connection is closed.
     {
         ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(),
                                Say("250 OK\r\n"), Hear(), Say("250 OK\r\n"), Hear()});
@@ -291,8 +292,10 @@ TEST(Session, SilentServerEndsInAReceiveError) {
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
         EXPECT_EQ(server.Received(), Ehlo() +
                                          "MAIL FROM: <ip@example.cn>\r\n"
-                                         "RCPT TO: <a@example.cn>\r\nDATA\r\nQUIT\r\n");
-    }  // A server that never answers QUIT: the session still ends, within its time.
+                                         "RCPT TO: <a@example.cn>\r\nDATA\r\n");
+        EXPECT_FALSE(session->IsConnected());
+    }
+    // A server that never answers QUIT: the session still ends, within its time.
     {
         ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear()});
         auto session = NewSession();
