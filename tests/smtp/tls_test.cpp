@@ -43,32 +43,14 @@ std::string Ehlo() {
     return "EHLO " + LocalHostName() + "\r\n";
 }
 
-// One trusted authority for the whole program (through SSL_CERT_FILE) and one that is
-// not, with the certificates the tests serve.
-struct Pki {
-    TestCa trusted;
-    TestCa stranger;
-    ServerCertificate loopback;   // localhost and 127.0.0.1
-    ServerCertificate nameOnly;   // localhost, not the address
-    ServerCertificate untrusted;  // localhost and 127.0.0.1, by the stranger
-    std::unique_ptr<ScopedEnv> trust;
-};
-Pki* pki = nullptr;
+TestPki* pki = nullptr;
 
 class MailOverTls : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        pki = new Pki;
-        ASSERT_TRUE(pki->trusted.Create()) << pki->trusted.Error();
-        ASSERT_TRUE(pki->stranger.Create("Stranger CA")) << pki->stranger.Error();
-        ASSERT_TRUE(pki->trusted.IssueLoopback(&pki->loopback)) << pki->trusted.Error();
-        ASSERT_TRUE(pki->trusted.Issue("nameonly", {"DNS:localhost"}, &pki->nameOnly));
-        ASSERT_TRUE(pki->stranger.IssueLoopback(&pki->untrusted)) << pki->stranger.Error();
-        pki->trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki->trusted.caFile());
-    }
-    static void TearDownTestSuite() {
-        delete pki;
-        pki = nullptr;
+        std::string error;
+        pki = SharedTestPki(&error);
+        ASSERT_NE(pki, nullptr) << error;
     }
 
     std::unique_ptr<CSMTP> NewSession() {

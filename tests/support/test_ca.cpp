@@ -143,3 +143,26 @@ ScopedEnv::~ScopedEnv() {
         unsetenv(name_.c_str());
     }
 }
+
+bool TestPki::Make(std::string* error) {
+    if (!trusted.Create() || !trusted.IssueLoopback(&loopback) ||
+        !trusted.Issue("other", {"DNS:other.example"}, &otherName) ||
+        !trusted.Issue("nameonly", {"DNS:localhost"}, &nameOnly)) {
+        *error = trusted.Error();
+        return false;
+    }
+    if (!stranger.Create("Stranger CA") || !stranger.IssueLoopback(&untrusted)) {
+        *error = stranger.Error();
+        return false;
+    }
+    trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", trusted.caFile());
+    return true;
+}
+
+TestPki* SharedTestPki(std::string* error) {
+    static TestPki pki;
+    static std::string failure;
+    static const bool made = pki.Make(&failure);
+    *error = failure;
+    return made ? &pki : nullptr;
+}
