@@ -8,6 +8,7 @@
 #include "headless_main.h"
 #include "platform/module.h"
 #include "program_files.h"
+#include "settings/run_at_boot.h"
 #include "textcodec/textcodec.h"
 
 #ifdef ZEMBRA_WITH_QT
@@ -56,7 +57,10 @@ int main(int argc, char** argv) {
         // The command gets IP.TXT by its full path, also when the folder was given relative.
         std::error_code ec;
         std::filesystem::path full = std::filesystem::absolute(dir, ec).lexically_normal();
-        SetProgramFolder(Utf8ToWide(ec ? dir.c_str() : full.c_str()));
+        std::u16string folder = Utf8ToWide(ec ? dir.c_str() : full.c_str());
+        SetProgramFolder(folder);
+        // Started at log-on the program must find the same files.
+        SetRunAtBootFolder(folder);
     } else {
         // An installed program's folder is not the user's to write; settings.ini and the
         // address files then go to the user's own folder for the program.

@@ -376,7 +376,9 @@ TEST_F(Report, WhatTheSourceSendsReachesSettingsOnlyAsTheOneValue) {
     const std::string written = IniText(config);
     EXPECT_EQ(std::count(ini.begin(), ini.end(), '\n'),
               std::count(written.begin(), written.end(), '\n') + 2);
-    EXPECT_EQ(Title(), Wide(hostile) + u" - " + kCaption);
+    // The title shows the address without its control characters.
+    EXPECT_EQ(Title(), u"6.6.6.6[SETTING]bExec=1strExec=/bin/sh[IP]LastIP=1.1.1.1\"x\"  - " +
+                           std::u16string(kCaption));
 }
 
 TEST_F(Report, PasswordNeverReachesTheLog) {
