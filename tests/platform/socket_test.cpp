@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/module.h"
 #include "platform/socket.h"
@@ -82,6 +85,75 @@ TEST(Socket, RefusedConnectionAndHostName) {
     ASSERT_EQ(GetHostName(name, sizeof name), 0);
     EXPECT_GT(std::strlen(name), 0u);
     EXPECT_EQ(GetHostName(name, 0), kSocketError);
+}
+
+// A listener whose accept queue is full: the kernel drops further SYNs, so a connect to it
+// waits as one to a host that never answers.
+struct FullListener : Listener {
+    FullListener() {
+        ::listen(fd, 0);
+        for (SOCKET& s : queued) {
+            s = CreateTcpSocket();
+            Connect(s, htonl(INADDR_LOOPBACK), port, DeadlineIn(200));
+        }
+    }
+    ~FullListener() {
+        for (SOCKET s : queued)
+            CloseSocket(s);
+    }
+    SOCKET queued[2] = {kInvalidSocket, kInvalidSocket};
+};
+
+TEST(SocketDeadline, EachCallEndsByTheDeadline) {
+    using std::chrono::milliseconds;
+    const auto took = [](auto call) {
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = call();
+        return std::pair{rc, std::chrono::steady_clock::now() - start};
+    };
+    {
+        FullListener full;
+        SOCKET s = CreateTcpSocket();
+        const auto [rc, time] =
+            took([&] { return Connect(s, htonl(INADDR_LOOPBACK), full.port, DeadlineIn(150)); });
+        EXPECT_EQ(rc, kSocketError);
+        EXPECT_GE(time, milliseconds(140));
+        EXPECT_LT(time, milliseconds(3000));
+        CloseSocket(s);
+    }
+    Listener l;
+    SOCKET s = CreateTcpSocket();
+    ASSERT_EQ(Connect(s, htonl(INADDR_LOOPBACK), l.port, DeadlineIn(2000)), 0);
+    // The socket stays a blocking one for the calls without a deadline.
+    EXPECT_EQ(::fcntl(static_cast<int>(s), F_GETFL) & O_NONBLOCK, 0);
+    int peer = ::accept(l.fd, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    char buf[8] = {};
+    const auto [recvRc, recvTime] = took([&] { return Recv(s, buf, sizeof buf, DeadlineIn(100)); });
+    EXPECT_EQ(recvRc, kSocketError);
+    EXPECT_GE(recvTime, milliseconds(90));
+    EXPECT_EQ(Peek(s, buf, sizeof buf, DeadlineIn(50)), kSocketError);
+    // A deadline already passed fails at once, even with bytes waiting.
+    ::send(peer, "abcdef", 6, 0);
+    EXPECT_EQ(Recv(s, buf, sizeof buf, DeadlineIn(-1)), kSocketError);
+    // A peek leaves the bytes for the receive after it.
+    EXPECT_EQ(Peek(s, buf, 4, DeadlineIn(1000)), 4);
+    EXPECT_EQ(std::string(buf, 4), "abcd");
+    EXPECT_EQ(Recv(s, buf, sizeof buf, DeadlineIn(1000)), 6);
+    EXPECT_EQ(std::string(buf, 6), "abcdef");
+    EXPECT_EQ(Send(s, "ping", 4, DeadlineIn(1000)), 4);
+    EXPECT_EQ(::recv(peer, buf, sizeof buf, 0), 4);
+    ::shutdown(peer, SHUT_WR);
+    EXPECT_EQ(Recv(s, buf, sizeof buf, DeadlineIn(1000)), 0) << "the peer closed";
+    // A peer that reads nothing fills the buffers: the send of more than they hold gives
+    // up at the deadline instead of waiting for ever.
+    const std::string big(64 << 20, 'x');
+    const auto [sendRc, sendTime] =
+        took([&] { return Send(s, big.data(), static_cast<int>(big.size()), DeadlineIn(200)); });
+    EXPECT_EQ(sendRc, kSocketError);
+    EXPECT_LT(sendTime, milliseconds(3000));
+    ::close(peer);
+    EXPECT_EQ(CloseSocket(s), 0);
 }
 
 TEST(Module, PathOfTheRunningTest) {

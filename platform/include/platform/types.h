@@ -3,7 +3,7 @@
 // this layer reads the same on every platform.
 //
 // Every platform header compiles beside <windows.h>, before or after it: the constants
-// keep the values of their Windows namesakes but are spelled kWmClose for WM_CLOSE (the
+// keep the values of their Windows namesakes but are spelled kWmClose for kWmClose (the
 // Windows names are macros there), and functions take the wide names (SendMessageW,
 // GetDlgItemTextW) that <windows.h> does not redefine.
 #pragma once
