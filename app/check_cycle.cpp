@@ -160,8 +160,9 @@ plat::LRESULT CZembraDlg::OnMailDone(plat::WPARAM wParam, plat::LPARAM lParam) {
     bool ok = wParam == 0;
     // Mails may end out of order: one for an address that a newer check has replaced
     // must not put the older address back.
-    if (ok && m_bReportPending && g_strNewIP == reinterpret_cast<const char16_t*>(lParam)) {
-        ok = SaveLastIP(g_strNewIP, true);
+    const char16_t* address = ok ? reinterpret_cast<const char16_t*>(lParam) : nullptr;
+    if (ok && m_bReportPending && g_strNewIP == address) {
+        ok = SaveLastIP(address, true);
     }
     FinishCheck(ok);
     return 0;
