@@ -35,13 +35,19 @@ bool Mapped(const std::string& library) {
 const bool gSslAtStart = Mapped("libssl.so");
 
 TestPki* pki = nullptr;
+std::unique_ptr<ScopedEnv> trust;
 
 class Tls : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::string error;
-        pki = SharedTestPki(&error);
-        ASSERT_NE(pki, nullptr) << error;
+        pki = new TestPki;
+        ASSERT_TRUE(pki->Create()) << pki->error;
+        trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki->trusted.caFile());
+    }
+    static void TearDownTestSuite() {
+        trust.reset();
+        delete pki;
+        pki = nullptr;
     }
 
     // A socket connected to the loopback port, closed by the test's end.

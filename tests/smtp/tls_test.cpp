@@ -44,13 +44,19 @@ std::string Ehlo() {
 }
 
 TestPki* pki = nullptr;
+std::unique_ptr<ScopedEnv> trust;
 
 class MailOverTls : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::string error;
-        pki = SharedTestPki(&error);
-        ASSERT_NE(pki, nullptr) << error;
+        pki = new TestPki;
+        ASSERT_TRUE(pki->Create()) << pki->error;
+        trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki->trusted.caFile());
+    }
+    static void TearDownTestSuite() {
+        trust.reset();
+        delete pki;
+        pki = nullptr;
     }
 
     std::unique_ptr<CSMTP> NewSession() {

@@ -128,6 +128,18 @@ bool TestCa::Write(const std::string& name, const std::string& text) {
     return true;
 }
 
+bool TestPki::Create() {
+    const bool ok = trusted.Create() && stranger.Create("Stranger CA") &&
+                    trusted.IssueLoopback(&loopback) &&
+                    trusted.Issue("other", {"DNS:other.example"}, &otherName) &&
+                    trusted.Issue("nameonly", {"DNS:localhost"}, &nameOnly) &&
+                    stranger.IssueLoopback(&untrusted);
+    if (!ok) {
+        error = trusted.Error() + stranger.Error();
+    }
+    return ok;
+}
+
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) {
         old_ = old;
@@ -142,27 +154,4 @@ ScopedEnv::~ScopedEnv() {
     } else {
         unsetenv(name_.c_str());
     }
-}
-
-bool TestPki::Make(std::string* error) {
-    if (!trusted.Create() || !trusted.IssueLoopback(&loopback) ||
-        !trusted.Issue("other", {"DNS:other.example"}, &otherName) ||
-        !trusted.Issue("nameonly", {"DNS:localhost"}, &nameOnly)) {
-        *error = trusted.Error();
-        return false;
-    }
-    if (!stranger.Create("Stranger CA") || !stranger.IssueLoopback(&untrusted)) {
-        *error = stranger.Error();
-        return false;
-    }
-    trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", trusted.caFile());
-    return true;
-}
-
-TestPki* SharedTestPki(std::string* error) {
-    static TestPki pki;
-    static std::string failure;
-    static const bool made = pki.Make(&failure);
-    *error = failure;
-    return made ? &pki : nullptr;
 }

@@ -3,7 +3,6 @@
 // matter of pointing SSL_CERT_FILE at caFile(), as a user with a server of their own does.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +45,22 @@ class TestCa {
     std::string error_;
 };
 
+// The certificates the TLS tests connect to: one authority that the tests trust (through
+// SSL_CERT_FILE), one that nobody trusts, and server certificates that each get one
+// thing right or wrong.
+struct TestPki {
+    // Makes them all. False, with the reason in error.
+    bool Create();
+
+    TestCa trusted;
+    TestCa stranger;
+    ServerCertificate loopback;   // localhost and 127.0.0.1, by the trusted authority
+    ServerCertificate otherName;  // other.example only, by the trusted authority
+    ServerCertificate nameOnly;   // localhost but not its address, by the trusted authority
+    ServerCertificate untrusted;  // localhost and 127.0.0.1, by the stranger
+    std::string error;
+};
+
 // Sets an environment variable for the life of the object and puts back what was there.
 // Only for the test's main thread, before the code under test starts its threads.
 class ScopedEnv {
@@ -60,23 +75,3 @@ class ScopedEnv {
     std::string old_;
     bool hadOld_ = false;
 };
-
-// What the loopback TLS tests serve: an authority trusted through SSL_CERT_FILE (for the
-// life of the object), one that nobody trusts, and certificates of both.
-struct TestPki {
-    TestCa trusted;
-    TestCa stranger;
-    ServerCertificate loopback;   // localhost and 127.0.0.1, by the trusted CA
-    ServerCertificate otherName;  // other.example only
-    ServerCertificate nameOnly;   // localhost, but not the address
-    ServerCertificate untrusted;  // localhost and 127.0.0.1, by the stranger
-    std::unique_ptr<ScopedEnv> trust;
-
-    // Makes them all and trusts the trusted authority. False, with the reason in
-    // *error, when openssl fails. Only on the test's main thread, before others start.
-    bool Make(std::string* error);
-};
-
-// The one TestPki of the test program, made on the first call; null, with the reason in
-// *error, when it cannot be made. Only on the test's main thread.
-TestPki* SharedTestPki(std::string* error);
