@@ -59,7 +59,8 @@ BodyResult ReceivePageBody(HttpClient& client, std::string& body) {
         }
     }
     body.resize(size);
-    return BodyResult::Complete;
+    // A body cut short is no page: its end could be anywhere, the address included.
+    return client.bodyComplete ? BodyResult::Complete : BodyResult::Failed;
 }
 
 bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage& page) {
