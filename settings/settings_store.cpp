@@ -217,5 +217,9 @@ bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
 }
 
 bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address) {
-    return profile.WriteProfileStringW(kIp, kLastIpKey, address);
+    if (profile.WriteProfileStringW(kIp, kLastIpKey, address)) {
+        return true;
+    }
+    LogMessage(kWriteFailed, profile.Path(), kWriteFailedEnd);
+    return false;
 }

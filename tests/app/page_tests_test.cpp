@@ -43,7 +43,7 @@ TEST_F(PageTests, IpSourceTestRunsTheUnsavedSourceAndChangesNothing) {
 
     // A source that does not answer ends the test as failed.
     Page()->SetDlgItemTextW(IDC_IP_SOURCE,
-                           u"http://127.0.0.1:" + Wide(std::to_string(RefusingPort())) + u"/");
+                            u"http://127.0.0.1:" + Wide(std::to_string(RefusingPort())) + u"/");
     ui.ClickButton(Page(), IDC_TEST_IP_SOURCE);
     ASSERT_TRUE(WaitTests(2));
     EXPECT_FALSE(testResults_[1]);

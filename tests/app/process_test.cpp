@@ -383,6 +383,26 @@ TEST_F(Process, OnceEndsOnTerminationWhileTheSourceKeepsItWaiting) {
     close(listener);
 }
 
+// A page may hold terminal escapes; on standard output they arrive as text.
+TEST_F(Process, ControlCharactersOfThePageReachTheTerminalEscaped) {
+    web_ = std::make_unique<NginxServer>();
+    const std::string address = "\x1B]0;owned\x07\x1B[31m1.2.3.4\r\x7F\xC2\x9B\t";
+    ASSERT_TRUE(web_->Start({{"ip.html", "IP:<" + address + ">"}})) << web_->Error();
+    Config config;
+    config.source = SourceUrl();
+    config.fmt = "IP:<*>";
+    WriteIni(config);
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    for (char c : {'\x1B', '\x07', '\x7F'}) {
+        EXPECT_EQ(run.out.find(c), std::string::npos) << int(c);
+    }
+    EXPECT_EQ(run.out.find("\xC2\x9B"), std::string::npos);
+    const std::string shown = "\\x1B]0;owned\\x07\\x1B[31m1.2.3.4\\x0D\\x7F\\x9B\t";
+    EXPECT_TRUE(Has(Bodies(run.out), "读取成功: " + shown + ". 格式: IP:<*>.")) << run.out;
+    EXPECT_EQ(StoredIP(), address) << "the address itself is kept as it came";
+}
+
 TEST_F(Process, HelpVersionAndBadOptions) {
     Outcome help = Zembra({"--help"});
     EXPECT_EQ(help.code, 0);
