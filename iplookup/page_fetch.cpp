@@ -9,7 +9,21 @@ namespace {
 
 constexpr std::int32_t kPageLimitKb = kMaxPage / 1024;
 
-// The socket and the connection, each failure logged.
+const char16_t* TlsReason(plat::TlsError error) {
+    switch (error) {
+        case plat::TlsError::kUntrusted:
+            return kTlsUntrusted;
+        case plat::TlsError::kNameMismatch:
+            return kTlsNameMismatch;
+        case plat::TlsError::kUnavailable:
+            return kTlsUnavailable;
+        default:
+            return kTlsHandshake;
+    }
+}
+
+// The socket, the connection and, for an https source, the encrypted channel over it; each
+// failure logged.
 bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
           const std::string& server) {
     client.sock = plat::CreateTcpSocket();
@@ -21,6 +35,15 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
     if (!client.connect(server.c_str(), url.nPort)) {
         LogMessage(kNoConnect, url.strServer, u':', unsigned{url.nPort}, kNoConnectEnd);
         return false;
+    }
+    if (url.bTls) {
+        client.defaultPort = 443;
+        plat::TlsError error = plat::TlsError::kNone;
+        if (!client.startTls(server.c_str(), &error)) {
+            LogMessage(kTlsFailed, url.strServer, u':', unsigned{url.nPort}, kTlsFailedMid,
+                       TlsReason(error));
+            return false;
+        }
     }
     return true;
 }
