@@ -4,10 +4,10 @@
 #include <type_traits>
 #include <variant>
 
+#include "iplookup/url_split.h"
 #include "log/logger.h"
 #include "settings/password.h"
 #include "settings/run_at_boot.h"
-#include "textcodec/ascii_case.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ const char16_t* Refusal(const CSettingPage& page) {
     if (page.strIPSource.empty() || page.strFmt.empty()) {
         return kEmptySource;
     }
-    if (LowerAscii(page.strIPSource).find(u"http://") == std::u16string::npos) {
+    if (!NamesHttpScheme(page.strIPSource)) {
         return kNoHttp;
     }
     if (page.strFmt.find(u'*') == std::u16string::npos) {

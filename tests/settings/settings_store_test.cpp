@@ -172,8 +172,9 @@ TEST_F(SettingsStore, RefusalsComeInTheirOrderAndChangeNothing) {
              t.Type(IDC_IP_SOURCE, u"ftp://x/");
          },
          u"配置保存失败,IP源或格式字符串不能为空.\r\n"},
-        {"no http", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"https://x/"); },
+        {"no http", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"ftp://x/"); },
          u"配置保存失败,IP源要包含\"http://\" .\r\n"},
+        {"https", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"HTTPS://X/"); }, nullptr},
         {"http in capitals", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"HTTP://X/"); },
          nullptr},
         {"http anywhere", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"see http://x"); },
