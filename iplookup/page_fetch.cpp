@@ -1,5 +1,6 @@
 #include "iplookup/page_fetch.h"
 
+#include "iplookup/redirect.h"
 #include "iplookup/url_split.h"
 #include "log/logger.h"
 #include "query_texts.h"
@@ -8,6 +9,7 @@
 namespace {
 
 constexpr std::int32_t kPageLimitKb = kMaxPage / 1024;
+constexpr char kFieldLocation[] = "Location";
 
 void Log(const char16_t* text) {
     theLogger.begin(kMessageLevel) << text;
@@ -65,6 +67,81 @@ void LogHead(const ByteBuffer& head) {
     theLogger.end();
 }
 
+// The connection, the request and the head of the response, each failure logged.
+bool Ask(HttpClient& client, std::u16string_view source) {
+    UrlParts url;
+    SplitUrl(source, url);  // a bad port leaves port 0, which the connect refuses
+    const std::string server = WideToAnsi(url.strServer.c_str());
+    if (!Open(client, source, url, server)) {
+        return false;
+    }
+    const std::string object = WideToAnsi(url.strObject.c_str());
+    client.buildRequest(object.c_str(), server.c_str(), nullptr);
+    if (!client.sendRequest()) {
+        Log(kSendFailed);
+        return false;
+    }
+    if (!client.receiveHead()) {
+        Log(kReceiveFailed);
+        return false;
+    }
+    return true;
+}
+
+// Whether the response sends the query on, to next; the hop, or why it is not made, is
+// logged. A redirect that is not followed is the page, searched as any other.
+bool Redirected(HttpClient& client, int status, std::u16string_view current, int hops,
+                std::u16string& next) {
+    char value[256] = {};
+    if (!IsRedirectStatus(status) || client.headerValue(kFieldLocation, value) <= 0) {
+        return false;
+    }
+    if (hops == kMaxRedirects) {
+        theLogger.begin(kMessageLevel) << kRedirectLimit << kMaxRedirects << kRedirectLimitEnd;
+        theLogger.end();
+        return false;
+    }
+    const std::u16string location = LocationText(value);
+    if (!ResolveLocation(current, location, next)) {
+        theLogger.begin(kMessageLevel) << kRedirectUnusable << location << kRedirectUnusableEnd;
+        theLogger.end();
+        return false;
+    }
+    UrlParts from;
+    UrlParts to;
+    SplitUrl(current, from);
+    SplitUrl(next, to);
+    if (from.bTls && !to.bTls) {
+        theLogger.begin(kMessageLevel) << kRedirectToPlain << next << kRedirectToPlainEnd;
+        theLogger.end();
+        return false;
+    }
+    theLogger.begin(kMessageLevel) << kConnected << status << kRedirectTo << next << kRedirectToEnd;
+    theLogger.end();
+    return true;
+}
+
+// The body of the page, its size and, for another status than 200, the head.
+bool ReceivePage(HttpClient& client, FetchedPage& page) {
+    switch (ReceivePageBody(client, page.body)) {
+        case BodyResult::Complete:
+            break;
+        case BodyResult::Overflow:
+            theLogger.begin(kMessageLevel) << kOverflow << kPageLimitKb << kOverflowEnd;
+            theLogger.end();
+            return false;
+        case BodyResult::Failed:
+            Log(kReceiveFailed);
+            return false;
+    }
+    theLogger.begin(kMessageLevel) << kReceived << page.body.size() << kReceivedEnd;
+    theLogger.end();
+    if (page.status != 200) {
+        LogHead(client.head);
+    }
+    return true;
+}
+
 }  // namespace
 
 BodyResult ReceivePageBody(HttpClient& client, std::string& body) {
@@ -88,44 +165,22 @@ BodyResult ReceivePageBody(HttpClient& client, std::string& body) {
 }
 
 bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage& page) {
-    UrlParts url;
-    SplitUrl(source, url);  // a bad port leaves port 0, which the connect refuses
-    const std::string server = WideToAnsi(url.strServer.c_str());
-
-    HttpClient client;
-    client.deadline = deadline;
-    if (!Open(client, source, url, server)) {
-        return false;
-    }
-    const std::string object = WideToAnsi(url.strObject.c_str());
-    client.buildRequest(object.c_str(), server.c_str(), nullptr);
-    if (!client.sendRequest()) {
-        Log(kSendFailed);
-        return false;
-    }
-    if (!client.receiveHead()) {
-        Log(kReceiveFailed);
-        return false;
-    }
-    page.status = client.statusCode();
-    theLogger.begin(kMessageLevel) << kConnected << page.status << kConnectedEnd;
-    theLogger.end();
-
-    switch (ReceivePageBody(client, page.body)) {
-        case BodyResult::Complete:
-            break;
-        case BodyResult::Overflow:
-            theLogger.begin(kMessageLevel) << kOverflow << kPageLimitKb << kOverflowEnd;
-            theLogger.end();
+    // Every hop of a redirect is a new connection, all within the one deadline.
+    std::u16string current(source);
+    for (int hops = 0;; ++hops) {
+        HttpClient client;
+        client.deadline = deadline;
+        if (!Ask(client, current)) {
             return false;
-        case BodyResult::Failed:
-            Log(kReceiveFailed);
-            return false;
+        }
+        page.status = client.statusCode();
+        std::u16string next;
+        if (Redirected(client, page.status, current, hops, next)) {
+            current = std::move(next);
+            continue;
+        }
+        theLogger.begin(kMessageLevel) << kConnected << page.status << kConnectedEnd;
+        theLogger.end();
+        return ReceivePage(client, page);
     }
-    theLogger.begin(kMessageLevel) << kReceived << page.body.size() << kReceivedEnd;
-    theLogger.end();
-    if (page.status != 200) {
-        LogHead(client.head);
-    }
-    return true;
 }
