@@ -7,20 +7,6 @@
 
 namespace {
 
-bool IsBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-std::u16string_view Trim(std::u16string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 struct Url {
     std::u16string scheme;  // lower case: "http" or "https"
     std::u16string authority;
@@ -130,7 +116,7 @@ std::u16string LocationText(std::string_view bytes) {
 
 bool ResolveLocation(std::u16string_view base, std::u16string_view location,
                      std::u16string& target) {
-    location = Trim(location.substr(0, location.find(u'#')));
+    location = TrimUrl(location.substr(0, location.find(u'#')));
     if (location.empty()) {
         return false;
     }
