@@ -13,7 +13,7 @@
 #include "textcodec/textcodec.h"
 
 #ifdef ZEMBRA_WITH_QT
-#include "desktop_main.h"
+#include "desktop_module.h"
 #endif
 
 int main(int argc, char** argv) {
