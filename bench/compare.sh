@@ -204,7 +204,7 @@ info = []
 
 def row(what, ours, peer, ratio, goal, met):
     rows.append((what, ours, peer, "" if ratio is None else f"{ratio:.2f}x", goal,
-                 "yes" if met else "NO"))
+                 "" if met is None else "yes" if met else "NO"))
 
 def process(name, what):
     results = {r["command"]: r for r in json.load(open(os.path.join(work, name)))["results"]}
@@ -218,23 +218,25 @@ process("once.json", "--headless --once, one page from nginx")
 process("mail.json", "--headless --test mail")
 
 bench = {}
+pairs = {}
 path = os.path.join(work, "inproc.json")
 if os.path.exists(path) and os.path.getsize(path):
     for b in json.load(open(path))["benchmarks"]:
         unit = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b.get("time_unit", "ns")]
         bench[b["name"]] = b["real_time"] * unit
+        if b["name"].startswith("BM_QueryOverRoundTrip/") and "ratio" in b:
+            pairs[b["name"].split("/")[1]] = b
 for name, us in sorted(bench.items()):
     print(f"   {name:45} {us:10.1f} us")
-# An in-process query beside a bare round trip to the same server: pairs named
-# BM_IpQuery/<case> and BM_BareRoundTrip/<case>.
-for name, us in sorted(bench.items()):
-    if name.startswith("BM_BareRoundTrip/"):
-        case = name.split("/", 1)[1]
-        query = bench.get("BM_IpQuery/" + case)
-        if query:
-            goal = 3.0 if "200" in case or "large" in case else 2.0
-            row(f"in-process query, {case}", f"{query:.0f} us", f"bare {us:.0f} us",
-                query / us, f"<= {goal:g}x", query / us <= goal)
+# An in-process query beside a bare round trip to the same server, the two in turn so
+# both meet the same load (the benchmark's own medians and ratio).
+for case, b in sorted(pairs.items()):
+    goal = 2.0 if case == "small" else 3.0
+    what = "small page" if case == "small" else "200 KB page"
+    row(f"in-process query, {what}, wall", f"{b['query_us']:.0f} us",
+        f"bare {b['round_trip_us']:.0f} us", b["ratio"], f"<= {goal:g}x", b["ratio"] <= goal)
+    row(f"in-process query, {what}, CPU", f"{b['query_cpu_us']:.0f} us",
+        f"bare {b['round_trip_cpu_us']:.0f} us", b["cpu_ratio"], "(not a goal)", None)
 
 rss = int(idle_rss) * 1024 / 1e6
 row("idle --headless, resident", f"{rss:.2f} MB", "", None, "< 4 MB", rss < 4)
