@@ -9,6 +9,7 @@
 #include "platform/module.h"
 #include "program_files.h"
 #include "textcodec/textcodec.h"
+#include "zembra_version.h"
 
 #ifdef ZEMBRA_WITH_QT
 #include "desktop_main.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line.version) {
-        std::puts("Zembra 1.26");
+        std::puts("Zembra " ZEMBRA_VERSION);
         return 0;
     }
     std::string dir = line.dir;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/window.h"
+#include "zembra_version.h"
 
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_ZEMBRA_DIALOG = 102;
@@ -20,7 +21,7 @@ inline constexpr int IDC_LOG_EDIT = 1000;
 inline constexpr unsigned IDM_ABOUTBOX = 0x10;
 
 // The program's name as title, tip and balloon title show it.
-inline constexpr const char16_t* kAppCaption = u"Zembra V1.26 - by Tavo";
+inline constexpr const char16_t* kAppCaption = u"Zembra V" ZEMBRA_VERSION u" - by Tavo";
 // String 101: the About item.
 inline constexpr const char16_t* kAboutItemText = u"关于 Zembra (&A)...";
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/socket.h"
-#include "scripted_server.h"
+#include "support/scripted_server.h"
 
 namespace {
 
@@ -50,9 +50,7 @@ Body FetchHeld(const std::string& head, const std::vector<std::string>& pieces,
                bool* clientClosedFirst = nullptr) {
     std::vector<std::string> all = {head};
     all.insert(all.end(), pieces.begin(), pieces.end());
-    Script script = Split(all, 30);
-    script.stall = true;
-    ScriptedServer server(std::move(script));
+    ScriptedServer server(Held(Split(all, 30)));
     HttpClient client;
     EXPECT_TRUE(Open(client, server.port()));
     EXPECT_TRUE(client.receiveHead());
@@ -60,7 +58,7 @@ Body FetchHeld(const std::string& head, const std::vector<std::string>& pieces,
     EXPECT_FALSE(client.connected);
     client.reset();
     if (clientClosedFirst != nullptr) {
-        *clientClosedFirst = server.clientClosedFirst();
+        *clientClosedFirst = server.ClientClosedFirst();
     }
     return body;
 }
@@ -74,7 +72,7 @@ TEST(HttpClientTest, SendsExactlyTheDesignedRequest) {
     std::int32_t size = 0;
     const char* request = client.buildRequest("/ip.php?a=1&b=%20", "127.0.0.1", &size);
     ASSERT_EQ(plat::Send(client.sock, request, size), size);
-    EXPECT_EQ(server.request(),
+    EXPECT_EQ(server.Received(),
               "GET /ip.php?a=1&b=%20 HTTP/1.1\r\n"
               "Host: 127.0.0.1:" +
                   std::to_string(server.port()) +
@@ -236,9 +234,7 @@ TEST(HttpClientTest, HeadCutOffByTheServerOrTheTimeOutFails) {
         EXPECT_FALSE(client.receiveHead());
     }
     {
-        Script stall = Reply("HTTP/1.1 200 OK\r\n");
-        stall.stall = true;
-        ScriptedServer server(std::move(stall));
+        ScriptedServer server(Held(Reply("HTTP/1.1 200 OK\r\n")));
         HttpClient client;
         ASSERT_TRUE(Open(client, server.port()));
         plat::SetRecvTimeout(client.sock, 200);
@@ -246,7 +242,7 @@ TEST(HttpClientTest, HeadCutOffByTheServerOrTheTimeOutFails) {
         // A failed receive closes the socket at once.
         EXPECT_FALSE(client.connected);
         EXPECT_EQ(client.sock, plat::INVALID_SOCKET);
-        EXPECT_TRUE(server.clientClosedFirst());
+        EXPECT_TRUE(server.ClientClosedFirst());
     }
 }
 
@@ -396,9 +392,7 @@ TEST(HttpClientPlainTest, ContentLengthIsReadAsADecimalNumber) {
 }
 
 TEST(HttpClientPlainTest, ATimedOutReceiveEndsTheBodyWithItsError) {
-    Script script = Split({"HTTP/1.1 200 OK\r\n\r\n", "abc"});
-    script.stall = true;
-    ScriptedServer server(std::move(script));
+    ScriptedServer server(Held(Split({"HTTP/1.1 200 OK\r\n\r\n", "abc"})));
     HttpClient client;
     ASSERT_TRUE(Open(client, server.port()));
     ASSERT_TRUE(client.receiveHead());
@@ -407,7 +401,7 @@ TEST(HttpClientPlainTest, ATimedOutReceiveEndsTheBodyWithItsError) {
     EXPECT_EQ(got.bytes, "abc");
     EXPECT_EQ(got.results, (std::vector<int>{3, plat::SOCKET_ERROR}));
     EXPECT_FALSE(client.connected);
-    EXPECT_TRUE(server.clientClosedFirst());
+    EXPECT_TRUE(server.ClientClosedFirst());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace testing_support;
+using support::RunInChild;
 
 class SettingsStore : public SettingsFixture {
   public:

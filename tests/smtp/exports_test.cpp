@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "scripted_server.h"
+#include "smtp_script.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(Exports, NullHandlesAndNullStrings) {
     }
     ScriptedServer server(script);
     SMTP_HANDLE handle = SMTP_Create();
-    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(SMTP_Login(handle, nullptr, nullptr), 1);
     EXPECT_EQ(SMTP_SendTextMail(handle, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
@@ -111,7 +111,7 @@ TEST(Exports, RecipientsAreSplitAtCommasAndSemicolons) {
         std::vector<Step> script = AcceptingSession(static_cast<int>(c.entries.size()));
         ScriptedServer server(script);
         SMTP_HANDLE handle = SMTP_Create();
-        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
         ASSERT_EQ(SMTP_Login(handle, u"user", u"secret"), 1);
         EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"ip@example.cn", c.recipients), 1);
         EXPECT_EQ(SMTP_Destroy(handle), 1);
@@ -138,7 +138,7 @@ TEST(Exports, NoRecipientsFailAtData) {
         }
         ScriptedServer server(script);
         SMTP_HANDLE handle = SMTP_Create();
-        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
         EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"", recipients), 0);
         EXPECT_EQ(SMTP_Destroy(handle), 1);
         EXPECT_EQ(server.Received(), Helo() + "MAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
@@ -151,7 +151,7 @@ TEST(Exports, DisconnectThenDestroySendsOneQuit) {
     script.push_back(Say("221 Bye\r\n"));
     ScriptedServer server(script);
     SMTP_HANDLE handle = SMTP_Create();
-    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(SMTP_Disconnect(handle), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
     EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
@@ -163,7 +163,7 @@ TEST(Exports, DestroyOfAConnectedHandleSendsQuit) {
     script.push_back(Say("221 Bye\r\n"));
     ScriptedServer server(script);
     SMTP_HANDLE handle = SMTP_Create();
-    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
     EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
 }

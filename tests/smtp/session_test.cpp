@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "scripted_server.h"
 #include "session.h"
+#include "smtp_script.h"
 #include "textmail.h"
 
 namespace {
@@ -54,7 +54,7 @@ TEST(Session, WholeConversationByteForByte) {
     {
         auto session = NewSession();
         EXPECT_EQ(session->GetPort(), 25);
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1)
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1)
             << Narrow(session->GetLastError());
         EXPECT_TRUE(session->IsConnected());
         ASSERT_EQ(session->Login(u"用户", u"pa55:word"), 1) << Narrow(session->GetLastError());
@@ -169,7 +169,7 @@ TEST(Session, EveryRejectedReplyLeavesItsText) {
         ScriptedServer server(script);
         {
             auto session = NewSession();
-            const int connected = session->Connect(u"127.0.0.1", server.Port());
+            const int connected = session->Connect(u"127.0.0.1", server.port());
             EXPECT_EQ(connected, c.run ? 1 : 0);
             if (c.run) {
                 EXPECT_EQ(c.run(*session), 0);
@@ -185,7 +185,7 @@ TEST(Session, QuitAnsweredWrongStillCloses) {
     ScriptedServer server(
         {Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("250 what\r\n")});
     auto session = NewSession();
-    ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(session->Disconnect(), 0);
     EXPECT_EQ(session->GetLastError(), u"250:SMTP server didn't terminate session");
     EXPECT_FALSE(session->IsConnected());
@@ -199,7 +199,7 @@ TEST(Session, DestructionOfAConnectedSessionSendsQuit) {
         {Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("221 Bye\r\n")});
     {
         auto session = NewSession();
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
     }
     EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
 }
@@ -209,9 +209,9 @@ TEST(Session, ConnectWhenConnectedSendsNothing) {
         {Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("221 Bye\r\n")});
     {
         auto session = NewSession();
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
-        EXPECT_EQ(session->Connect(u"192.0.2.1", ClosedPort()), 1);
-        EXPECT_EQ(session->GetPort(), server.Port());
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
+        EXPECT_EQ(session->Connect(u"192.0.2.1", RefusingPort()), 1);
+        EXPECT_EQ(session->GetPort(), server.port());
     }
     EXPECT_EQ(server.Accepted(), 1);
     EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
@@ -221,7 +221,7 @@ TEST(Session, ReconnectKeepsServerAndPort) {
     ScriptedServer server(
         {Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("221 Bye\r\n")}, 2);
     auto session = NewSession();
-    ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(session->Disconnect(), 1);
     ASSERT_EQ(session->Connect(nullptr, 0), 1) << Narrow(session->GetLastError());
     EXPECT_EQ(session->Disconnect(), 1);
@@ -250,7 +250,7 @@ TEST(Session, UnreachableServer) {
         int port;
     };
     const Case cases[] = {
-        {u"127.0.0.1", ClosedPort()},
+        {u"127.0.0.1", RefusingPort()},
         {u"127.0.0.1", 70000},  // does not fit a port: must not reach 70000 - 65536
         {u"127.0.0.1", -25},
     };
@@ -267,14 +267,14 @@ TEST(Session, SilentServerEndsInAReceiveError) {
     {
         ScriptedServer server({Hear()});
         auto session = NewSession();
-        EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), 0);
+        EXPECT_EQ(session->Connect(u"127.0.0.1", server.port()), 0);
         EXPECT_EQ(session->GetLastError(), u"Server didn't respond.");
     }
     // Silent after HELO.
     {
         ScriptedServer server({Say("220 test\r\n"), Hear()});
         auto session = NewSession();
-        EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), 0);
+        EXPECT_EQ(session->Connect(u"127.0.0.1", server.port()), 0);
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
         EXPECT_FALSE(session->IsConnected());
         EXPECT_EQ(server.Received(), Helo());
@@ -284,7 +284,7 @@ TEST(Session, SilentServerEndsInAReceiveError) {
         ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(),
                                Say("250 OK\r\n"), Hear(), Say("250 OK\r\n"), Hear()});
         auto session = NewSession();
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
         FixedDateMail mail = TestMail({u"a@example.cn"});
         EXPECT_EQ(session->SendMail(&mail), 0);
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
@@ -300,7 +300,7 @@ TEST(Session, SilentServerEndsInAReceiveError) {
 TEST(Session, ServerClosingMidDialogue) {
     ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Hangup()});
     auto session = NewSession();
-    ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(session->Login(u"user", u"secret"), 0);
     // The connection ended: no reply, so no code.
     EXPECT_EQ(session->GetLastError(), u"0:SMTP server didn't need to auth login.");
@@ -319,7 +319,7 @@ TEST(Session, LongRepliesStayInsideTheBuffer) {
     ScriptedServer server(
         {Say("220 " + std::string(3000, 'x') + "\r\n"), Hear(), Say("250 test\r\n")});
     auto session = NewSession();
-    EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), 0);
+    EXPECT_EQ(session->Connect(u"127.0.0.1", server.port()), 0);
     EXPECT_EQ(session->GetLastError(), u"0:SMTP server error");
 }
 
@@ -335,7 +335,7 @@ TEST(Session, CredentialLengthLimit) {
                            Say("535 no\r\n"), Hear(), Say("221 Bye\r\n")});
     {
         auto session = NewSession();
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
         EXPECT_EQ(session->Login(fits.c_str(), tooLong.c_str()), 0);
         EXPECT_EQ(session->GetLastError(), u"535:SMTP password error.");
         EXPECT_TRUE(session->IsConnected());
