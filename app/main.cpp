@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     } else {
         // An installed program's folder is not the user's to write; settings.ini and the
         // address files then go to the user's own folder for the program.
-        std::u16string own = plat::GetModuleFileName();
+        std::u16string own = plat::GetModuleFileNameW();
         size_t last = own.rfind(plat::kPathSeparator);
         if (last != std::u16string::npos && !plat::IsWritableFolder(own.substr(0, last + 1))) {
             SetProgramFolder(plat::UserConfigFolder(u"zembra"));

@@ -1,8 +1,8 @@
 // Identifiers and fixed texts of the program's resources.
 #pragma once
 
+#include "app_texts.h"
 #include "platform/window.h"
-#include "zembra_version.h"
 
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_ZEMBRA_DIALOG = 102;
@@ -19,11 +19,6 @@ inline constexpr int IDC_CLEAR_IP = 1011;
 inline constexpr int IDC_LOG_EDIT = 1000;
 
 inline constexpr unsigned IDM_ABOUTBOX = 0x10;
-
-// The program's name as title, tip and balloon title show it.
-inline constexpr const char16_t* kAppCaption = u"Zembra V" ZEMBRA_VERSION u" - by Tavo";
-// String 101: the About item.
-inline constexpr const char16_t* kAboutItemText = u"关于 Zembra (&A)...";
 
 extern const plat::DialogTemplate kMainDialogTemplate;
 extern const plat::DialogTemplate kLogPageTemplate;

@@ -35,14 +35,14 @@ int CMavSocket::Connect(const char* host, int port) {
 
 int CMavSocket::Send(const char* data, int len) {
     if (!IsOpen()) {
-        return plat::SOCKET_ERROR;
+        return plat::kSocketError;
     }
     return plat::Send(hSocket, data, len);
 }
 
 int CMavSocket::Recv(char* buffer, int len) {
     if (!IsOpen()) {
-        return plat::SOCKET_ERROR;
+        return plat::kSocketError;
     }
     return plat::Recv(hSocket, buffer, len);
 }
@@ -50,7 +50,7 @@ int CMavSocket::Recv(char* buffer, int len) {
 int CMavSocket::Close() {
     if (IsOpen()) {
         plat::CloseSocket(hSocket);
-        hSocket = plat::INVALID_SOCKET;
+        hSocket = plat::kInvalidSocket;
     }
     return 1;
 }

@@ -10,7 +10,7 @@ class CMavSocket {
     CMavSocket& operator=(const CMavSocket&) = delete;
     virtual ~CMavSocket();
 
-    bool IsOpen() const { return hSocket != plat::INVALID_SOCKET; }
+    bool IsOpen() const { return hSocket != plat::kInvalidSocket; }
 
     // Opens a new TCP stream socket. 1, or 0 when the system gives none.
     int Create();
@@ -24,12 +24,12 @@ class CMavSocket {
     // Bytes taken, or 0 or less on failure.
     int Send(const char* data, int len);
 
-    // Bytes received, 0 when the peer closed, or SOCKET_ERROR (also on time-out).
+    // Bytes received, 0 when the peer closed, or kSocketError (also on time-out).
     int Recv(char* buffer, int len);
 
     // Closes the socket if one is open. Always 1.
     int Close();
 
   private:
-    plat::SOCKET hSocket = plat::INVALID_SOCKET;
+    plat::SOCKET hSocket = plat::kInvalidSocket;
 };

@@ -22,7 +22,7 @@ constexpr const char* kEntryGroup = "[Desktop Entry]";
 constexpr size_t kMaxEntrySize = 64 * 1024;
 
 std::string ToUtf8(std::u16string_view s) {
-    return ToCodePage(CP_UTF8, s);
+    return ToCodePage(kCpUtf8, s);
 }
 
 std::u16string FromUtf8(std::string_view s) {
@@ -30,12 +30,12 @@ std::u16string FromUtf8(std::string_view s) {
         return {};
     }
     int len = static_cast<int>(s.size());
-    int size = MultiByteToWideChar(CP_UTF8, s.data(), len, nullptr, 0);
+    int size = MultiByteToWideChar(kCpUtf8, s.data(), len, nullptr, 0);
     if (size <= 0) {
         return {};
     }
     std::u16string out(static_cast<size_t>(size), u'\0');
-    MultiByteToWideChar(CP_UTF8, s.data(), len, out.data(), size);
+    MultiByteToWideChar(kCpUtf8, s.data(), len, out.data(), size);
     return out;
 }
 

@@ -22,7 +22,7 @@ constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 
 // File names on Linux are UTF-8.
 std::string FileName(const std::u16string& path) {
-    return ToCodePage(CP_UTF8, path);
+    return ToCodePage(kCpUtf8, path);
 }
 
 // The file a write goes to: the target of a symbolic link, so that the link survives.
@@ -104,22 +104,22 @@ bool ProfileFile::Write(const Profile& profile) const {
     return WriteProfile(path_, profile);
 }
 
-int ProfileFile::GetProfileInt(std::u16string_view section, std::u16string_view key,
+int ProfileFile::GetProfileIntW(std::u16string_view section, std::u16string_view key,
                                int defaultValue) const {
     return Read().GetInt(section, key, defaultValue);
 }
 
-std::u16string ProfileFile::GetProfileString(std::u16string_view section, std::u16string_view key,
+std::u16string ProfileFile::GetProfileStringW(std::u16string_view section, std::u16string_view key,
                                              std::u16string_view defaultValue) const {
     return Read().GetString(section, key, defaultValue);
 }
 
-bool ProfileFile::WriteProfileInt(std::u16string_view section, std::u16string_view key,
+bool ProfileFile::WriteProfileIntW(std::u16string_view section, std::u16string_view key,
                                   int value) const {
     return Update([&](Profile& p) { return p.SetInt(section, key, value); });
 }
 
-bool ProfileFile::WriteProfileString(std::u16string_view section, std::u16string_view key,
+bool ProfileFile::WriteProfileStringW(std::u16string_view section, std::u16string_view key,
                                      std::u16string_view value) const {
     return Update([&](Profile& p) { return p.SetString(section, key, value); });
 }

@@ -89,7 +89,7 @@ std::u16string Decode(unsigned codePage, std::string_view s) {
 }
 
 std::string EncodeUtf8(std::u16string_view s) {
-    return ToCodePage(CP_UTF8, s);
+    return ToCodePage(kCpUtf8, s);
 }
 
 int HexDigit(char16_t c) {
@@ -319,9 +319,9 @@ Profile Profile::Parse(std::string_view bytes) {
             line.raw = raw;
             line.end = end;
             if (IsUtf8(raw)) {
-                line.text = Decode(CP_UTF8, raw);
+                line.text = Decode(kCpUtf8, raw);
             } else {
-                line.text = Decode(CP_ACP, raw);
+                line.text = Decode(kCpAcp, raw);
                 p.ansi_ = true;
             }
             Classify(line);

@@ -25,7 +25,7 @@ constexpr int kAccessDenied = 5;
 constexpr int kNoAssociation = 31;
 
 std::string ToUtf8(const std::u16string& text) {
-    return ToCodePage(CP_UTF8, text);
+    return ToCodePage(kCpUtf8, text);
 }
 
 bool IsProgram(const std::string& path) {

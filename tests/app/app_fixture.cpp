@@ -221,7 +221,7 @@ bool AppTest::WaitCommandRuns(size_t n, std::chrono::milliseconds timeout) {
 
 void AppTest::Ticks(int n, unsigned id) {
     for (int i = 0; i < n; ++i) {
-        ui.SendMessage(Main(), plat::WM_TIMER, id, 0);
+        ui.SendMessageW(Main(), plat::kWmTimer, id, 0);
     }
 }
 
@@ -273,7 +273,7 @@ plat::HWND AppTest::LogPage() const {
 }
 
 std::u16string AppTest::LogView() const {
-    return LogPage()->GetDlgItemText(IDC_LOG_EDIT);
+    return LogPage()->GetDlgItemTextW(IDC_LOG_EDIT);
 }
 
 std::string AppTest::StoredIP() const {
@@ -285,7 +285,7 @@ std::string AppTest::StoredIP() const {
 }
 
 std::u16string AppTest::Title() const {
-    return Main()->GetWindowText();
+    return Main()->GetWindowTextW();
 }
 
 }  // namespace app_testing

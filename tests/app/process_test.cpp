@@ -360,9 +360,9 @@ TEST_F(Process, NonsenseSettingsStartAndRun) {
     StartWithIni(NonsenseIni(SourceUrl()));
     EXPECT_FALSE(g_pMainDlg->IsRunning());
     EXPECT_EQ(Title(), std::u16string(u" - ") + kCaption) << "the empty LastIP as it stands";
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     EXPECT_FALSE(g_pMainDlg->IsRunning());
     EndProgram();
 

@@ -29,11 +29,11 @@ std::string Units(std::u16string_view text, bool lowFirst) {
 }  // namespace
 
 std::string Utf8(std::u16string_view text) {
-    return FromWide(plat::CP_UTF8, text);
+    return FromWide(plat::kCpUtf8, text);
 }
 
 std::string Ansi(std::u16string_view text) {
-    return FromWide(plat::CP_ACP, text);
+    return FromWide(plat::kCpAcp, text);
 }
 
 std::u16string Wide(std::string_view utf8) {
@@ -41,9 +41,9 @@ std::u16string Wide(std::string_view utf8) {
         return {};
     }
     const int length = static_cast<int>(utf8.size());
-    const int n = plat::MultiByteToWideChar(plat::CP_UTF8, utf8.data(), length, nullptr, 0);
+    const int n = plat::MultiByteToWideChar(plat::kCpUtf8, utf8.data(), length, nullptr, 0);
     std::u16string out(static_cast<std::size_t>(n), u'\0');
-    plat::MultiByteToWideChar(plat::CP_UTF8, utf8.data(), length, out.data(), n);
+    plat::MultiByteToWideChar(plat::kCpUtf8, utf8.data(), length, out.data(), n);
     return out;
 }
 

@@ -9,7 +9,7 @@ namespace plat {
 inline constexpr char16_t kPathSeparator = u'/';
 
 // The full path of the running executable, or an empty string when it cannot be found.
-std::u16string GetModuleFileName();
+std::u16string GetModuleFileNameW();
 
 }  // namespace plat
 
