@@ -76,13 +76,14 @@ void MailWorker(void* param) {
                 LogMessage(kMailSendFailed);
             } else {
                 LogMessage(kMailSent, job->strUserName, kMailSentArrow, job->strRecvName, kDotEnd);
-                // The session ends with its QUIT only after the window has seen the result.
-                Report(*job, true);
+                // The session ends with its QUIT before the result goes out, so a run
+                // that exits on the result never leaves the server mid-conversation.
                 SMTP_Destroy(smtp);
+                Report(*job, true);
                 return;
             }
         }
     }
-    Report(*job, false);
     SMTP_Destroy(smtp);
+    Report(*job, false);
 }

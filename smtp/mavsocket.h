@@ -1,6 +1,8 @@
 // The TCP connection of one SMTP session.
 #pragma once
 
+#include <chrono>
+
 #include <platform/socket.h>
 
 class CMavSocket {
@@ -15,8 +17,8 @@ class CMavSocket {
     // Opens a new TCP stream socket. 1, or 0 when the system gives none.
     int Create();
 
-    // Sets how long one receive may wait, in milliseconds. 1, or 0 on failure.
-    int SetRecvTimeout(int milliseconds);
+    // Every later receive fails once this moment has passed.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
 
     // 1 when a TCP connection to host (a name or a dotted address) and port was made.
     int Connect(const char* host, int port);
@@ -24,7 +26,7 @@ class CMavSocket {
     // Bytes taken, or 0 or less on failure.
     int Send(const char* data, int len);
 
-    // Bytes received, 0 when the peer closed, or kSocketError (also on time-out).
+    // Bytes received, 0 when the peer closed, or kSocketError (also past the deadline).
     int Recv(char* buffer, int len);
 
     // Closes the socket if one is open. Always 1.
@@ -32,4 +34,5 @@ class CMavSocket {
 
   private:
     plat::SOCKET hSocket = plat::kInvalidSocket;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
 };

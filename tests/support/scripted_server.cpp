@@ -52,6 +52,30 @@ struct Heard {
         return true;
     }
 
+    // Takes what comes for milliseconds; false when the client closed meanwhile.
+    bool Wait(int fd, int milliseconds) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return true;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) == 1) {
+                char buffer[4096];
+                const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    bytes += kClosedEarly;
+                    clientClosed = true;
+                    return false;
+                }
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+
     // Waits until terminator has come after what was consumed, and consumes up to it.
     bool ReadUntil(int fd, const std::string& terminator) {
         for (;;) {
@@ -191,7 +215,7 @@ void ScriptedServer::Play(int client) {
                 open = heard.ReadUntil(client, step.text);
                 break;
             case Step::Kind::Pause:
-                std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds));
+                open = heard.Wait(client, step.milliseconds);
                 break;
             case Step::Kind::Hangup:
                 open = false;

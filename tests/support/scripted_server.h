@@ -26,7 +26,10 @@ Step Say(std::string bytes);
 Step Hear(std::string terminator = "\r\n");
 // Waits for a whole mail message, up to its "\r\n.\r\n".
 Step HearMessage();
+// Waits, taking what the client sends meanwhile; a client that closes the connection
+// before the time is up adds kClosedEarly to what it sent, and the script ends there.
 Step Pause(int milliseconds);
+inline constexpr const char* kClosedEarly = "(closed during a pause)";
 // Closes the connection at once, whatever the client still sends.
 Step Hangup();
 

@@ -1,4 +1,4 @@
-#include "smtp_script.h"
+#include "support/smtp_script.h"
 
 #include <platform/socket.h>
 
