@@ -63,16 +63,17 @@ void MailWorker(void* param) {
         return;
     }
     LogMessage(kMailConnecting, job->strSmtp, kMailConnectingEnd);
-    if (!SMTP_Connect(smtp, job->strSmtp.c_str(), job->Port)) {
+    if (!SMTP_Connect(smtp, SmtpText(job->strSmtp.c_str()), job->Port)) {
         LogMessage(kMailNoConnect, job->strSmtp, kDotEnd);
     } else {
         LogMessage(kMailConnected, job->strSmtp, kDotEnd);
-        if (!SMTP_Login(smtp, job->strUserName.c_str(), job->strPwd.c_str())) {
+        if (!SMTP_Login(smtp, SmtpText(job->strUserName.c_str()), SmtpText(job->strPwd.c_str()))) {
             LogMessage(kMailLoginFailed);
         } else {
             LogMessage(kMailLoggedIn, job->strUserName, kMailLoggedInEnd);
-            if (!SMTP_SendTextMail(smtp, job->strSubject.c_str(), job->strContent.c_str(),
-                                   job->strUserName.c_str(), job->strRecvName.c_str())) {
+            if (!SMTP_SendTextMail(
+                    smtp, SmtpText(job->strSubject.c_str()), SmtpText(job->strContent.c_str()),
+                    SmtpText(job->strUserName.c_str()), SmtpText(job->strRecvName.c_str()))) {
                 LogMessage(kMailSendFailed);
             } else {
                 LogMessage(kMailSent, job->strUserName, kMailSentArrow, job->strRecvName, kDotEnd);

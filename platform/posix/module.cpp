@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/codepage.h"
+#include "utf8.h"
 
 namespace plat {
 
@@ -19,25 +19,12 @@ std::u16string GetModuleFileNameW() {
     if (n <= 0) {
         return {};
     }
-    // File names on Linux are UTF-8.
-    return FromCodePage(kCpUtf8, std::string_view(path, static_cast<size_t>(n)));
+    return FromUtf8(std::string_view(path, static_cast<size_t>(n)));
 }
 
 }  // namespace plat
 
 namespace plat {
-
-namespace {
-
-std::string ToUtf8(const std::u16string& text) {
-    return ToCodePage(kCpUtf8, text);
-}
-
-std::u16string FromUtf8(const std::string& text) {
-    return FromCodePage(kCpUtf8, text);
-}
-
-}  // namespace
 
 bool IsWritableFolder(const std::u16string& folder) {
     std::string path = ToUtf8(folder);

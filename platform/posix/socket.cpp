@@ -10,26 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
+
+#include "deadline.h"
 
 namespace plat {
 
 namespace {
-
-// What poll may wait for before the deadline, rounded up so it never wakes just before
-// it; -1 for a deadline that never comes, 0 once it has passed.
-int MillisecondsLeft(Deadline deadline) {
-    if (deadline == Deadline::max()) {
-        return -1;
-    }
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-        return 0;
-    }
-    return left.count() > INT_MAX ? INT_MAX : static_cast<int>(left.count());
-}
 
 // Waits until the socket is ready for events (or has failed, which the next call finds
 // out). False when the deadline passed first.
@@ -71,10 +58,6 @@ int RecvBy(SOCKET s, char* buffer, int len, Deadline deadline, int flags) {
 }
 
 }  // namespace
-
-Deadline DeadlineIn(int milliseconds) {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-}
 
 SOCKET CreateTcpSocket() {
     // IPPROTO_TCP is the number a lookup of "tcp" in the protocols database gives; asking

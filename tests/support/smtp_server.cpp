@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/files.h"
@@ -24,6 +25,12 @@ SmtpServer::~SmtpServer() {
     }
 }
 
+void SmtpServer::UseTls(Tls mode, const std::string& certFile, const std::string& keyFile) {
+    tls_ = mode;
+    certFile_ = certFile;
+    keyFile_ = keyFile;
+}
+
 bool SmtpServer::Start(const std::string& user, const std::string& password) {
     std::string pattern = (fs::temp_directory_path() / "zembra-smtp-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -31,11 +38,6 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
         return false;
     }
     dir_ = pattern;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        error_ = "no pipe";
-        return false;
-    }
     support::ChildSpec spec;
     spec.argv = {"/usr/bin/python3",
                  SMTP_SERVER_SCRIPT,
@@ -45,6 +47,16 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
                  user,
                  "--password",
                  password};
+    if (tls_ != Tls::kNone) {
+        spec.argv.insert(spec.argv.end(),
+                         {"--tls", tls_ == Tls::kStartTls ? "starttls" : "implicit", "--cert",
+                          certFile_, "--key", keyFile_});
+    }
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        error_ = "no pipe";
+        return false;
+    }
     spec.outFd = out[1];
     pid_ = support::StartChild(spec);
     close(out[1]);

@@ -6,7 +6,11 @@
 namespace plat {
 
 // The separator between the folders of a path on this platform.
+#ifdef _WIN32
+inline constexpr char16_t kPathSeparator = u'\\';
+#else
 inline constexpr char16_t kPathSeparator = u'/';
+#endif
 
 // The full path of the running executable, or an empty string when it cannot be found.
 std::u16string GetModuleFileNameW();
