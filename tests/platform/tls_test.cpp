@@ -34,33 +34,18 @@ bool Mapped(const std::string& library) {
 // Taken before main, when every library the program links is already mapped.
 const bool gSslAtStart = Mapped("libssl.so");
 
-// One authority for the whole program, trusted through SSL_CERT_FILE, and one that is
-// not trusted, each with certificates for the names the tests connect to.
-struct Pki {
-    TestCa trusted;
-    TestCa stranger;
-    ServerCertificate loopback;   // localhost and 127.0.0.1, by the trusted CA
-    ServerCertificate otherName;  // other.example only
-    ServerCertificate nameOnly;   // localhost, but not the address
-    ServerCertificate untrusted;  // localhost and 127.0.0.1, by the stranger
-    std::unique_ptr<ScopedEnv> trust;
-};
-
-Pki* pki = nullptr;
+TestPki* pki = nullptr;
+std::unique_ptr<ScopedEnv> trust;
 
 class Tls : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        pki = new Pki;
-        ASSERT_TRUE(pki->trusted.Create()) << pki->trusted.Error();
-        ASSERT_TRUE(pki->stranger.Create("Stranger CA")) << pki->stranger.Error();
-        ASSERT_TRUE(pki->trusted.IssueLoopback(&pki->loopback)) << pki->trusted.Error();
-        ASSERT_TRUE(pki->trusted.Issue("other", {"DNS:other.example"}, &pki->otherName));
-        ASSERT_TRUE(pki->trusted.Issue("nameonly", {"DNS:localhost"}, &pki->nameOnly));
-        ASSERT_TRUE(pki->stranger.IssueLoopback(&pki->untrusted)) << pki->stranger.Error();
-        pki->trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki->trusted.caFile());
+        pki = new TestPki;
+        ASSERT_TRUE(pki->Create()) << pki->error;
+        trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki->trusted.caFile());
     }
     static void TearDownTestSuite() {
+        trust.reset();
         delete pki;
         pki = nullptr;
     }

@@ -113,6 +113,18 @@ bool TestCa::Write(const std::string& name, const std::string& text) {
     return true;
 }
 
+bool TestPki::Create() {
+    const bool ok = trusted.Create() && stranger.Create("Stranger CA") &&
+                    trusted.IssueLoopback(&loopback) &&
+                    trusted.Issue("other", {"DNS:other.example"}, &otherName) &&
+                    trusted.Issue("nameonly", {"DNS:localhost"}, &nameOnly) &&
+                    stranger.IssueLoopback(&untrusted);
+    if (!ok) {
+        error = trusted.Error() + stranger.Error();
+    }
+    return ok;
+}
+
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) {
         old_ = old;

@@ -45,6 +45,22 @@ class TestCa {
     std::string error_;
 };
 
+// The certificates the TLS tests connect to: one authority that the tests trust (through
+// SSL_CERT_FILE), one that nobody trusts, and server certificates that each get one
+// thing right or wrong.
+struct TestPki {
+    // Makes them all. False, with the reason in error.
+    bool Create();
+
+    TestCa trusted;
+    TestCa stranger;
+    ServerCertificate loopback;   // localhost and 127.0.0.1, by the trusted authority
+    ServerCertificate otherName;  // other.example only, by the trusted authority
+    ServerCertificate nameOnly;   // localhost but not its address, by the trusted authority
+    ServerCertificate untrusted;  // localhost and 127.0.0.1, by the stranger
+    std::string error;
+};
+
 // Sets an environment variable for the life of the object and puts back what was there.
 // Only for the test's main thread, before the code under test starts its threads.
 class ScopedEnv {
