@@ -1,5 +1,5 @@
 """A real SMTP server for the tests: aiosmtpd on a free loopback port, AUTH LOGIN
-after HELO as well as EHLO, one accepted user. Plain by default (AUTH without TLS); with
+after EHLO only (as Exim and OpenSMTPD: not after HELO), one accepted user. Plain by default (AUTH without TLS); with
 --tls starttls it offers STARTTLS and takes nothing but EHLO, STARTTLS and QUIT before
 it; with --tls implicit it speaks TLS from the first byte. Each mail it takes is written to DIR as
 N.envelope (sender, recipients, login, subject; UTF-8), N.body (the decoded body, UTF-8)
@@ -14,20 +14,7 @@ import os
 import signal
 import ssl
 
-from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword, syntax
-
-
-class HeloAuthSMTP(SMTP):
-    """Takes AUTH after HELO as well as after EHLO, as many servers do."""
-
-    @syntax("AUTH <mechanism>")
-    async def smtp_AUTH(self, arg):
-        extended = self.session.extended_smtp
-        self.session.extended_smtp = True
-        try:
-            await super().smtp_AUTH(arg)
-        finally:
-            self.session.extended_smtp = extended
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Recorder:
@@ -88,10 +75,10 @@ def main():
 
     def factory():
         # With STARTTLS the server refuses AUTH until the session is encrypted.
-        return HeloAuthSMTP(recorder, hostname="zembra-test", auth_require_tls=starttls,
-                            tls_context=context if starttls else None,
-                            require_starttls=starttls,
-                            authenticator=authenticator, loop=loop)
+        return SMTP(recorder, hostname="zembra-test", auth_require_tls=starttls,
+                    tls_context=context if starttls else None,
+                    require_starttls=starttls,
+                    authenticator=authenticator, loop=loop)
 
     implicit = context if args.tls == "implicit" else None
     server = loop.run_until_complete(
