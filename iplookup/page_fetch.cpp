@@ -9,11 +9,6 @@ namespace {
 
 constexpr std::int32_t kPageLimitKb = kMaxPage / 1024;
 
-void Log(const char16_t* text) {
-    theLogger.begin(kMessageLevel) << text;
-    theLogger.end();
-}
-
 const char16_t* TlsReason(plat::TlsError error) {
     switch (error) {
         case plat::TlsError::kUntrusted:
@@ -33,25 +28,20 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
           const std::string& server) {
     client.sock = plat::CreateTcpSocket();
     if (client.sock == plat::kInvalidSocket) {
-        Log(kNoSocket);
+        LogMessage(kNoSocket);
         return false;
     }
-    theLogger.begin(kMessageLevel) << kConnecting << source << kConnectingEnd;
-    theLogger.end();
+    LogMessage(kConnecting, source, kConnectingEnd);
     if (!client.connect(server.c_str(), url.nPort)) {
-        theLogger.begin(kMessageLevel)
-            << kNoConnect << url.strServer << u':' << unsigned{url.nPort} << kNoConnectEnd;
-        theLogger.end();
+        LogMessage(kNoConnect, url.strServer, u':', unsigned{url.nPort}, kNoConnectEnd);
         return false;
     }
     if (url.bTls) {
         client.defaultPort = 443;
         plat::TlsError error = plat::TlsError::kNone;
         if (!client.startTls(server.c_str(), &error)) {
-            theLogger.begin(kMessageLevel)
-                << kTlsFailed << url.strServer << u':' << unsigned{url.nPort} << kTlsFailedMid
-                << TlsReason(error);
-            theLogger.end();
+            LogMessage(kTlsFailed, url.strServer, u':', unsigned{url.nPort}, kTlsFailedMid,
+                       TlsReason(error));
             return false;
         }
     }
@@ -61,8 +51,7 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
 void LogHead(const ByteBuffer& head) {
     const std::string text(reinterpret_cast<const char*>(head.data.get()),
                            static_cast<std::size_t>(head.length));
-    theLogger.begin(kHeadDumpLevel) << kHeadDump << AnsiToWide(text.c_str()) << u'\n';
-    theLogger.end();
+    LogAt(LogLevel::HeadDump, kHeadDump, AnsiToWide(text.c_str()), u'\n');
 }
 
 }  // namespace
@@ -84,7 +73,8 @@ BodyResult ReceivePageBody(HttpClient& client, std::string& body) {
         }
     }
     body.resize(size);
-    return BodyResult::Complete;
+    // A body cut short is no page: its end could be anywhere, the address included.
+    return client.bodyComplete ? BodyResult::Complete : BodyResult::Failed;
 }
 
 bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage& page) {
@@ -100,30 +90,27 @@ bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage&
     const std::string object = WideToAnsi(url.strObject.c_str());
     client.buildRequest(object.c_str(), server.c_str(), nullptr);
     if (!client.sendRequest()) {
-        Log(kSendFailed);
+        LogMessage(kSendFailed);
         return false;
     }
     if (!client.receiveHead()) {
-        Log(kReceiveFailed);
+        LogMessage(kReceiveFailed);
         return false;
     }
     page.status = client.statusCode();
-    theLogger.begin(kMessageLevel) << kConnected << page.status << kConnectedEnd;
-    theLogger.end();
+    LogMessage(kConnected, page.status, kConnectedEnd);
 
     switch (ReceivePageBody(client, page.body)) {
         case BodyResult::Complete:
             break;
         case BodyResult::Overflow:
-            theLogger.begin(kMessageLevel) << kOverflow << kPageLimitKb << kOverflowEnd;
-            theLogger.end();
+            LogMessage(kOverflow, kPageLimitKb, kOverflowEnd);
             return false;
         case BodyResult::Failed:
-            Log(kReceiveFailed);
+            LogMessage(kReceiveFailed);
             return false;
     }
-    theLogger.begin(kMessageLevel) << kReceived << page.body.size() << kReceivedEnd;
-    theLogger.end();
+    LogMessage(kReceived, page.body.size(), kReceivedEnd);
     if (page.status != 200) {
         LogHead(client.head);
     }

@@ -1,8 +1,5 @@
-// The IP source query's fixed texts, all in one place, and the levels it logs them at.
+// The IP source query's fixed texts, all in one place.
 #pragma once
-
-inline constexpr int kMessageLevel = 3;
-inline constexpr int kHeadDumpLevel = 5;
 
 inline constexpr char16_t kNoSocket[] = u"创建套接字失败,无法获取IP地址.\r\n";
 inline constexpr char16_t kConnecting[] = u"正在连接到IP源: ";

@@ -187,7 +187,7 @@ TEST_F(Process, OnceAndTestMailEndAfterQuit) {
         EXPECT_EQ(run.code, c.code) << run.out << run.err;
         const std::string sent = server.Received();
         EXPECT_NE(sent.find("\r\nQUIT\r\n"), std::string::npos) << sent;
-        EXPECT_EQ(sent.find(kClosedEarly), std::string::npos) << sent;
+        EXPECT_FALSE(server.ClosedDuringPause()) << sent;
     }
 }
 

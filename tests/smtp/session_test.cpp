@@ -308,7 +308,8 @@ TEST(Session, SilentServerEndsInAReceiveError) {
         EXPECT_EQ(session->Connect(u"127.0.0.1", server.port()), 0);
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
         // The client gave up while the server was still trickling.
-        EXPECT_EQ(server.Received(), Ehlo() + kClosedEarly);
+        EXPECT_EQ(server.Received(), Ehlo());
+        EXPECT_TRUE(server.ClosedDuringPause());
     }
     // A server that never answers QUIT: the session still ends, within its time.
     {

@@ -36,6 +36,7 @@ struct Heard {
     std::string bytes;
     std::size_t consumed = 0;
     bool clientClosed = false;
+    bool closedDuringPause = false;
 
     // Reads one block; false on the client's close, an error or the time-out.
     bool ReadMore(int fd) {
@@ -67,8 +68,8 @@ struct Heard {
                 char buffer[4096];
                 const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
                 if (n <= 0) {
-                    bytes += kClosedEarly;
                     clientClosed = true;
+                    closedDuringPause = true;
                     return false;
                 }
                 bytes.append(buffer, static_cast<std::size_t>(n));
@@ -179,6 +180,12 @@ bool ScriptedServer::ClientClosedFirst() {
     return clientClosedFirst_;
 }
 
+bool ScriptedServer::ClosedDuringPause() {
+    Join();
+    std::lock_guard lock(mutex_);
+    return closedDuringPause_;
+}
+
 void ScriptedServer::Run() {
     for (int i = 0; i < connections_; ++i) {
         if (!WaitReadable(listener_)) {
@@ -229,4 +236,5 @@ void ScriptedServer::Play(int client) {
     std::lock_guard lock(mutex_);
     received_ += heard.bytes;
     clientClosedFirst_ = clientClosedFirst_ || heard.clientClosed;
+    closedDuringPause_ = closedDuringPause_ || heard.closedDuringPause;
 }

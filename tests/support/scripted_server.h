@@ -27,9 +27,8 @@ Step Hear(std::string terminator = "\r\n");
 // Waits for a whole mail message, up to its "\r\n.\r\n".
 Step HearMessage();
 // Waits, taking what the client sends meanwhile; a client that closes the connection
-// before the time is up adds kClosedEarly to what it sent, and the script ends there.
+// before the time is up ends the script there (see ClosedDuringPause).
 Step Pause(int milliseconds);
-inline constexpr const char* kClosedEarly = "(closed during a pause)";
 // Closes the connection at once, whatever the client still sends.
 Step Hangup();
 
@@ -53,10 +52,11 @@ class ScriptedServer {
 
     // Each waits until every connection ended: what the client sent, connections in
     // order; how many connections were taken; whether the client closed a connection
-    // before the server did.
+    // before the server did; whether it did so during a pause.
     std::string Received();
     int Accepted();
     bool ClientClosedFirst();
+    bool ClosedDuringPause();
 
   private:
     void Run();
@@ -72,4 +72,5 @@ class ScriptedServer {
     std::string received_;
     int accepted_ = 0;
     bool clientClosedFirst_ = false;
+    bool closedDuringPause_ = false;
 };
