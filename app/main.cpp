@@ -14,7 +14,7 @@
 #include "zembra_version.h"
 
 #ifdef ZEMBRA_WITH_QT
-#include "desktop_main.h"
+#include "desktop_module.h"
 #endif
 
 int main(int argc, char** argv) {

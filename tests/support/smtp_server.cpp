@@ -47,6 +47,9 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
                  user,
                  "--password",
                  password};
+    if (refuseEhlo_) {
+        spec.argv.push_back("--refuse-ehlo");
+    }
     if (tls_ != Tls::kNone) {
         spec.argv.insert(spec.argv.end(),
                          {"--tls", tls_ == Tls::kStartTls ? "starttls" : "implicit", "--cert",
