@@ -269,6 +269,33 @@ TEST_F(Process, HttpsSourceIsReadWhenItsCertificateIsTrusted) {
     EXPECT_EQ(StoredIP(), kAddress);
 }
 
+// Without a usable TLS library an https source fails with that reason; nothing else needs
+// the library.
+TEST_F(Process, WithoutTheTlsLibraryAnHttpsSourceSaysSo) {
+    const std::vector<std::string> env = {"LD_LIBRARY_PATH=" NO_LIBSSL_DIR};
+    NginxServer web;
+    TestPki pki;
+    ASSERT_TRUE(pki.Create()) << pki.error;
+    web.UseTls(pki.loopback.certFile, pki.loopback.keyFile);
+    ASSERT_TRUE(web.Start({{"ip.html", "IP:[203.0.113.7]"}})) << web.Error();
+    Config config;
+    config.source = "https://localhost:" + std::to_string(web.port()) + "/ip.html";
+    WriteIni(config);
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_}, env);
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_TRUE(Has(Bodies(run.out), "与 [localhost:" + std::to_string(web.port()) +
+                                         "] 建立加密连接失败: 无法加载TLS库."))
+        << run.out;
+    EXPECT_EQ(StoredIP(), "(none)");
+
+    StartIpSource();
+    config.source = SourceUrl();
+    WriteIni(config);
+    run = Zembra({"--headless", "--once", "--dir", dir_}, env);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(StoredIP(), kAddress);
+}
+
 TEST_F(Process, FolderFromTheEnvironmentOrRelative) {
     StartIpSource();
     Config config;

@@ -351,6 +351,21 @@ TEST_F(ProgramTest, EveryControlTakesTheClickAtItsCentre) {
     }
 }
 
+// At the template's metrics the security choices of the settings page show their whole
+// text: none is cut off by the one beside it.
+TEST_F(ProgramTest, TheSecurityChoicesShowTheirWholeText) {
+    WriteSettings(RefusedSettings());
+    Start();
+    for (const plat::ControlTemplate& ctl : SettingPageTemplate().controls) {
+        if (ctl.kind != plat::ControlKind::RadioButton)
+            continue;
+        QWidget* control = plat::QtControlOf(page_, ctl.id);
+        ASSERT_NE(control, nullptr) << ctl.id;
+        EXPECT_LE(control->sizeHint().width(), control->width())
+            << "control " << ctl.id << " " << Utf8(ctl.text);
+    }
+}
+
 TEST_F(ProgramTest, SaveShowsItsResultForAboutASecond) {
     WriteSettings(RefusedSettings());
     Start();
