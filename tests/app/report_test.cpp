@@ -287,6 +287,37 @@ TEST_F(Report, UnwritableAddressFileSkipsTheCommandAndStores) {
     EXPECT_FALSE(Exists(File("args.txt")));
 }
 
+// With bCheckIP only a public IPv4 address counts: anything else fails the check, says
+// why, and reports nothing.
+TEST_F(Report, TheAddressCheckLetsOnlyPublicAddressesThrough) {
+    StartIpSource("192.168.1.5");
+    Config config;
+    config.source = SourceUrl();
+    config.exec = true;
+    config.command = CommandScript();
+    std::string ini = IniText(config);
+    ini.insert(ini.find('\n') + 1, "bCheckIP=1\n");
+    StartWithIni(ini);
+
+    ui.ClickButton(Main(), plat::kIdOk);
+    ASSERT_TRUE(WaitChecks(1));
+    EXPECT_FALSE(checkResults_[0]);
+    EXPECT_EQ(Count(u"IP地址检查失败: [192.168.1.5] 是私有地址, 不予采用.\r\n"), 1);
+    EXPECT_FALSE(Mentioned(u"最新IP"));
+    EXPECT_FALSE(Mentioned(u"尝试运行指定命令"));
+    EXPECT_EQ(StoredIP(), "(none)");
+    EXPECT_FALSE(Exists(File("IP.TXT")));
+    EXPECT_EQ(Title(), u"0.0.0.0 - " + std::u16string(kCaption));
+
+    SetAddress("8.8.4.4");
+    Ticks(600);
+    ASSERT_TRUE(WaitChecks(2));
+    EXPECT_TRUE(checkResults_[1]);
+    EXPECT_EQ(Count(u"最新IP: [8.8.4.4], 已报告的IP: [0.0.0.0].\r\n"), 1);
+    EXPECT_EQ(StoredIP(), "8.8.4.4");
+    ui.ClickButton(Main(), plat::kIdOk);
+}
+
 // A link put where IP.TXT or TESTIP.TXT goes is replaced by the file; what it points at
 // stays as it was.
 TEST_F(Report, ALinkInPlaceOfTheAddressFileIsReplacedNotFollowed) {

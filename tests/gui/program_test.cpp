@@ -409,13 +409,13 @@ TEST_F(ProgramTest, EveryControlTakesTheClickAtItsCentre) {
     }
 }
 
-// At the template's metrics the security choices of the settings page show their whole
-// text: none is cut off by the one beside it.
-TEST_F(ProgramTest, TheSecurityChoicesShowTheirWholeText) {
+// At the template's metrics the security choices and the address check of the settings
+// page show their whole text: none is cut off by the control beside it.
+TEST_F(ProgramTest, TheNewChoicesShowTheirWholeText) {
     WriteSettings(RefusedSettings());
     Start();
     for (const plat::ControlTemplate& ctl : SettingPageTemplate().controls) {
-        if (ctl.kind != plat::ControlKind::RadioButton)
+        if (ctl.kind != plat::ControlKind::RadioButton && ctl.id != IDC_CHECK_IP)
             continue;
         QWidget* control = plat::QtControlOf(page_, ctl.id);
         ASSERT_NE(control, nullptr) << ctl.id;

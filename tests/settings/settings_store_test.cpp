@@ -122,6 +122,7 @@ TEST_F(SettingsStore, ASaveWritesTheFileAndItReadsBackAfterARestart) {
         "nMinute=30\n"
         "bExec=0\n"
         "strExec=xdg-open\n"
+        "bCheckIP=0\n"  // the address check, after the designed keys
         "[EMAIL]\n"
         "bSendEmail=1\n"
         "strSmtp=smtp.example.org\n"
