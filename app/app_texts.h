@@ -2,8 +2,10 @@
 // and the names the window shows. Pieces given one after another form one log line.
 #pragma once
 
+#include "zembra_version.h"
+
 // The program's name as title, tip, balloon title and mail signature show it.
-inline constexpr char16_t kAppCaption[] = u"Zembra V1.26 - by Tavo";
+inline constexpr char16_t kAppCaption[] = u"Zembra V" ZEMBRA_VERSION u" - by Tavo";
 // String 101: the About item of the system menu.
 inline constexpr char16_t kAboutItemText[] = u"关于 Zembra (&A)...";
 // The items of the page list.

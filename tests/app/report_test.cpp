@@ -19,7 +19,20 @@
 namespace app_testing {
 namespace {
 
-using Report = AppTest;
+class Report : public AppTest {
+  protected:
+    // Every step of a report, checked every minute against the peers it starts: the IP
+    // source, the command and the mail server; the address last reported given.
+    Config EveryStep(std::string reported) {
+        StartIpSource();
+        StartMailServer();
+        return Checking(SourceUrl())
+            .EveryMinute()
+            .Running(CommandScript())
+            .Mailing(mail_->port())
+            .Reported(std::move(reported));
+    }
+};
 
 const std::u16string kNewLine = u"最新IP: [203.0.113.7], 已报告的IP: [0.0.0.0].\r\n";
 const std::u16string kMailStart = u"IP地址已改变,开始发送邮件...\r\n";
@@ -42,12 +55,9 @@ TEST_P(StoringTable, StoresTheAddressWhereItsCaseSays) {
     const StoringCase& c = GetParam();
     StartIpSource();
     StartMailServer();
-    Config config;
-    config.source = SourceUrl();
+    Config config = Checking(SourceUrl()).Running(CommandScript()).Mailing(mail_->port());
     config.exec = c.exec;
-    config.command = CommandScript();
     config.sendEmail = c.mail;
-    config.port = mail_->port();
     config.password = c.mailGetsThrough ? kPassword : "wrong password";
     Start(config);
 
@@ -100,11 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Report, FailedMailLeavesTheAddressUnreportedUntilAMailGetsThrough) {
     StartIpSource();
     StartMailServer();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.sendEmail = true;
-    config.port = mail_->port();
+    Config config = Checking(SourceUrl()).EveryMinute().Mailing(mail_->port());
     config.password = "not the password";
     Start(config);
 
@@ -143,17 +149,7 @@ TEST_F(Report, FailedMailLeavesTheAddressUnreportedUntilAMailGetsThrough) {
 }
 
 TEST_F(Report, UnchangedAddressWritesOnlyTheComparisonUnlessAlwaysReported) {
-    StartIpSource();
-    StartMailServer();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.exec = true;
-    config.command = CommandScript();
-    config.sendEmail = true;
-    config.port = mail_->port();
-    config.lastIP = kAddress;
-    Start(config);
+    Start(EveryStep(kAddress));
     const std::string ini = Ini();
 
     ui.ClickButton(Main(), plat::kIdOk);
@@ -171,17 +167,8 @@ TEST_F(Report, UnchangedAddressWritesOnlyTheComparisonUnlessAlwaysReported) {
 }
 
 TEST_F(Report, AlwaysReportReportsEveryCheck) {
-    StartIpSource();
-    StartMailServer();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
+    Config config = EveryStep(kAddress);
     config.alwaysReport = true;
-    config.exec = true;
-    config.command = CommandScript();
-    config.sendEmail = true;
-    config.port = mail_->port();
-    config.lastIP = kAddress;
     Start(config);
 
     ui.ClickButton(Main(), plat::kIdOk);
@@ -198,18 +185,9 @@ TEST_F(Report, AlwaysReportReportsEveryCheck) {
 }
 
 TEST_F(Report, ChangedAddressIsReportedWithTheOldOneInTheMail) {
-    StartIpSource();
-    StartMailServer();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.exec = true;
-    config.command = CommandScript();
-    config.sendEmail = true;
-    config.port = mail_->port();
+    Config config = EveryStep("198.51.100.2");
     config.recipients = "owner@example.cn;second@example.cn";
     config.content = "我(@HOSTNAME)从 @OLDIP 变为 @NEWIP, 再说一次 @NEWIP; @newip @OLDIPX";
-    config.lastIP = "198.51.100.2";
     Start(config);
 
     ui.ClickButton(Main(), plat::kIdOk);
@@ -241,12 +219,7 @@ TEST_F(Report, ChangedAddressIsReportedWithTheOldOneInTheMail) {
 
 TEST_F(Report, CommandStepWithoutCommandOrWithABrokenOneStillStores) {
     StartIpSource();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.exec = true;
-    config.command = "";
-    Start(config);
+    Start(Checking(SourceUrl()).EveryMinute().Running(""));
     // An empty command in the file reads as the default; the user empties it and saves.
     Page()->SetDlgItemTextW(IDC_EXEC_COMMAND, u"");
     ui.ClickButton(Page(), IDC_SAVE);
@@ -272,11 +245,7 @@ TEST_F(Report, CommandStepWithoutCommandOrWithABrokenOneStillStores) {
 
 TEST_F(Report, UnwritableAddressFileSkipsTheCommandAndStores) {
     StartIpSource();
-    Config config;
-    config.source = SourceUrl();
-    config.exec = true;
-    config.command = CommandScript();
-    Start(config);
+    Start(Checking(SourceUrl()).Running(CommandScript()));
     // A folder where IP.TXT should be: the file cannot be created.
     std::filesystem::create_directory(File("IP.TXT"));
 
@@ -420,9 +389,7 @@ TEST_F(Report, AnAddressThatCannotBeStoredFailsTheCheck) {
 
 TEST_F(Report, ResultArrivingAfterTheStopIsStillHandled) {
     StartIpSource();
-    Config config;
-    config.source = SourceUrl();
-    Start(config);
+    Start(Checking(SourceUrl()));
 
     // Started and stopped before the loop has handled anything: the query is under way.
     ui.ClickButton(Main(), plat::kIdOk);
@@ -440,12 +407,9 @@ TEST_F(Report, ResultArrivingAfterTheStopIsStillHandled) {
 }
 
 TEST_F(Report, UnreachableIpSourceStoresNothingAndTheNextCheckTriesAgain) {
-    Config config;
-    config.source = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/ip.html";
-    config.minute = 1;
-    config.exec = true;
-    config.command = CommandScript();
-    Start(config);
+    Start(Checking("http://127.0.0.1:" + std::to_string(RefusingPort()) + "/ip.html")
+              .EveryMinute()
+              .Running(CommandScript()));
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
@@ -464,12 +428,7 @@ TEST_F(Report, UnreachableIpSourceStoresNothingAndTheNextCheckTriesAgain) {
 
 TEST_F(Report, UnreachableMailServerLogsItsFailureAndTheNextCheckTriesAgain) {
     StartIpSource();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.sendEmail = true;
-    config.port = RefusingPort();
-    Start(config);
+    Start(Checking(SourceUrl()).EveryMinute().Mailing(RefusingPort()));
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
@@ -487,8 +446,7 @@ TEST_F(Report, WhatTheSourceSendsReachesSettingsOnlyAsTheOneValue) {
         "6.6.6.6\r\n[SETTING]\r\nbExec=1\r\nstrExec=/bin/sh\r\n[IP]\r\nLastIP=1.1.1.1\n\"x\" ";
     web_ = std::make_unique<NginxServer>();
     ASSERT_TRUE(web_->Start({{"ip.html", "IP:<" + hostile + ">"}})) << web_->Error();
-    Config config;
-    config.source = SourceUrl();
+    Config config = Checking(SourceUrl());
     config.fmt = "IP:<*>";
     Start(config);
     const plat::Profile before = plat::Profile::Parse(Ini());
@@ -515,12 +473,7 @@ TEST_F(Report, WhatTheSourceSendsReachesSettingsOnlyAsTheOneValue) {
 TEST_F(Report, PasswordNeverReachesTheLog) {
     StartIpSource();
     StartMailServer();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.sendEmail = true;
-    config.port = mail_->port();
-    Start(config);
+    Start(Checking(SourceUrl()).EveryMinute().Mailing(mail_->port()));
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace testing_support;
+using support::RunInChild;
 
 class SettingsStore : public SettingsFixture {
   public:
