@@ -298,7 +298,11 @@ int HttpClient::receiveBody(char* buffer) {
 }
 
 int HttpClient::receivePlain(char* buffer) {
-    const int got = stream_->receive(buffer, kBodyBlock);
+    // No byte past the announced length is taken, so the body is the same however the
+    // server's segments fall; until the length is reached bodyReceived stays below it.
+    const std::int32_t want =
+        contentLength > 0 ? std::min(kBodyBlock, contentLength - bodyReceived) : kBodyBlock;
+    const int got = stream_->receive(buffer, want);
     if (got <= 0) {
         // Without a length only the close ends the body; a reset or the deadline cut it
         // off somewhere. With a length, all of it must have come.
@@ -308,7 +312,7 @@ int HttpClient::receivePlain(char* buffer) {
     }
     bodyReceived = got > INT32_MAX - bodyReceived ? INT32_MAX : bodyReceived + got;
     if (contentLength > 0 && bodyReceived >= contentLength) {
-        // All that was announced is here; the block goes out whole all the same.
+        // All that was announced is here.
         bodyComplete = true;
         closeSocket();
     }

@@ -399,12 +399,16 @@ TEST(HttpClientChunkedTest, TheCodingIsChunkedInAnyLetterCase) {
 
 TEST(HttpClientPlainTest, ContentLengthEndsTheBodyWithoutWaitingForTheServer) {
     bool clientClosed = false;
-    // The block that completes the length goes out whole, even beyond it.
-    const Body got =
-        FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", {"abcdef"}, &clientClosed);
-    EXPECT_EQ(got.bytes, "abcdef");
-    EXPECT_EQ(got.results, (std::vector<int>{6, 0}));
-    EXPECT_TRUE(clientClosed);
+    // Bytes past the length are no part of the body, in the block that completes it or
+    // in a later one: the body does not depend on how the server cut its segments.
+    for (const auto& pieces :
+         {std::vector<std::string>{"abcdef"}, std::vector<std::string>{"ab", "cdef"}}) {
+        const Body got =
+            FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", pieces, &clientClosed);
+        EXPECT_EQ(got.bytes, "abc");
+        EXPECT_EQ(got.results.back(), 0);
+        EXPECT_TRUE(clientClosed);
+    }
 
     const Body split = FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n",
                                  {"01234", "56789"}, &clientClosed);
