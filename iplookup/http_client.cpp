@@ -298,11 +298,7 @@ int HttpClient::receiveBody(char* buffer) {
 }
 
 int HttpClient::receivePlain(char* buffer) {
-    // No byte past the announced length is taken, so the body is the same however the
-    // server's segments fall; until the length is reached bodyReceived stays below it.
-    const std::int32_t want =
-        contentLength > 0 ? std::min(kBodyBlock, contentLength - bodyReceived) : kBodyBlock;
-    const int got = stream_->receive(buffer, want);
+    const int got = stream_->receive(buffer, kBodyBlock);
     if (got <= 0) {
         // Without a length only the close ends the body; a reset or the deadline cut it
         // off somewhere. With a length, all of it must have come.
@@ -310,11 +306,14 @@ int HttpClient::receivePlain(char* buffer) {
         closeSocket();
         return got;
     }
+    const std::int32_t before = bodyReceived;
     bodyReceived = got > INT32_MAX - bodyReceived ? INT32_MAX : bodyReceived + got;
     if (contentLength > 0 && bodyReceived >= contentLength) {
-        // All that was announced is here.
+        // All that was announced is here. What came after it is no part of the body: the
+        // page must not depend on how the bytes were cut into segments.
         bodyComplete = true;
         closeSocket();
+        return contentLength - before;
     }
     return got;
 }
