@@ -44,17 +44,14 @@ std::string Ehlo() {
 }
 
 TestPki* pki = nullptr;
-std::unique_ptr<ScopedEnv> trust;
 
 class MailOverTls : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         pki = new TestPki;
-        ASSERT_TRUE(pki->Create()) << pki->error;
-        trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki->trusted.caFile());
+        ASSERT_TRUE(pki->CreateTrusted()) << pki->error;
     }
     static void TearDownTestSuite() {
-        trust.reset();
         delete pki;
         pki = nullptr;
     }
