@@ -261,20 +261,6 @@ int MultiByteToWideChar(unsigned codePage, const char* src, int srcLen, char16_t
     return Deliver(result, dst, dstCap);
 }
 
-std::string ToCodePage(unsigned codePage, std::u16string_view text) {
-    if (text.empty() || text.size() > 0x7FFFFFFF) {
-        return {};
-    }
-    int len = static_cast<int>(text.size());
-    int size = WideCharToMultiByte(codePage, text.data(), len, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(codePage, text.data(), len, out.data(), size);
-    return out;
-}
-
 std::u16string FromCodePage(unsigned codePage, std::string_view bytes) {
     // Decoded once, straight into the result: a page is large enough for a second pass
     // and its copies to count.

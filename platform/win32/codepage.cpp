@@ -24,22 +24,6 @@ int MultiByteToWideChar(unsigned codePage, const char* src, int srcLen, char16_t
                                  dstCap == 0 ? nullptr : reinterpret_cast<wchar_t*>(dst), dstCap);
 }
 
-std::string ToCodePage(unsigned codePage, std::u16string_view text) {
-    if (text.empty() || text.size() > INT_MAX) {
-        return {};
-    }
-    int len = static_cast<int>(text.size());
-    int size = WideCharToMultiByte(codePage, text.data(), len, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::string out(static_cast<size_t>(size), '\0');
-    if (WideCharToMultiByte(codePage, text.data(), len, out.data(), size) != size) {
-        return {};
-    }
-    return out;
-}
-
 std::u16string FromCodePage(unsigned codePage, std::string_view bytes) {
     if (bytes.empty() || bytes.size() > INT_MAX) {
         return {};
