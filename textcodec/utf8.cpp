@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <cstring>
+
 #include "platform/codepage.h"
 #include "textcodec/textcodec.h"
 
@@ -57,4 +60,66 @@ int CheckUtf8(const char* text) {
         }
     }
     return missing == 0 ? 0 : missing + 1;
+}
+
+bool WellFormedUtf8ToWide(std::string_view bytes, std::u16string& text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    // Never more UTF-16 units than bytes: written in place, then cut to size.
+    text.resize(n);
+    char16_t* w = text.data();
+    std::size_t i = 0;
+    const auto continuation = [s](std::size_t at) { return (s[at] & 0xC0) == 0x80; };
+    while (i < n) {
+        // Eight ASCII bytes at a time while they last.
+        for (std::uint64_t block; n - i >= 8; i += 8, w += 8) {
+            std::memcpy(&block, s + i, sizeof block);
+            if (block & 0x8080808080808080U) {
+                break;
+            }
+            for (int k = 0; k < 8; ++k) {
+                w[k] = s[i + static_cast<std::size_t>(k)];
+            }
+        }
+        if (i >= n) {
+            break;
+        }
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            *w++ = static_cast<char16_t>(b);
+            ++i;
+        } else if (b >= 0xE0 && b <= 0xEF) {  // most CJK text first
+            if (n - i < 3 || !continuation(i + 1) || !continuation(i + 2)) {
+                return false;
+            }
+            const unsigned c = (b & 0x0F) << 12 | (s[i + 1] & 0x3FU) << 6 | (s[i + 2] & 0x3FU);
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {  // overlong, or a surrogate
+                return false;
+            }
+            *w++ = static_cast<char16_t>(c);
+            i += 3;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (n - i < 2 || !continuation(i + 1)) {
+                return false;
+            }
+            *w++ = static_cast<char16_t>((b & 0x1F) << 6 | (s[i + 1] & 0x3FU));
+            i += 2;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (n - i < 4 || !continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) {
+                return false;
+            }
+            const unsigned c = (b & 0x07) << 18 | (s[i + 1] & 0x3FU) << 12 |
+                               (s[i + 2] & 0x3FU) << 6 | (s[i + 3] & 0x3FU);
+            if (c < 0x10000 || c > 0x10FFFF) {  // overlong, or beyond the last code point
+                return false;
+            }
+            *w++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *w++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            i += 4;
+        } else {  // C0, C1, F5-FF and a stray continuation byte start nothing
+            return false;
+        }
+    }
+    text.resize(static_cast<std::size_t>(w - text.data()));
+    return true;
 }

@@ -175,6 +175,36 @@ TEST(CheckUtf8, AgreesWithTheDecoder) {
     EXPECT_EQ(accepted, 30 * 64 + 16 * 64 - 32 - 32 + 5 * 64 - 16 - 48);
 }
 
+// The one-pass decoder takes exactly what CheckUtf8 takes, and decodes it as Utf8ToWide
+// does: every lead byte with every second byte, as in the test above, and the bytes
+// behind the ASCII of every length around its eight-byte steps.
+TEST(WellFormedUtf8ToWide, TakesWhatCheckUtf8TakesAndDecodesAlike) {
+    for (std::size_t k = 0; k < 10; ++k) {
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            for (int second = 0x80; second <= 0xBF; ++second) {
+                std::string bytes = std::string(k, 'a') + Bytes({lead, second});
+                bytes.append(static_cast<size_t>(length - 2), '\x80');
+                for (const std::string& text : {bytes, bytes + "z"}) {
+                    std::u16string wide = u"unchanged";
+                    const bool taken = WellFormedUtf8ToWide(text, wide);
+                    ASSERT_EQ(taken, CheckUtf8(text.c_str()) == 0) << testing::PrintToString(text);
+                    if (taken) {
+                        EXPECT_EQ(wide, Utf8ToWide(text.c_str()));
+                    }
+                }
+            }
+        }
+    }
+    std::u16string wide = u"unchanged";
+    EXPECT_TRUE(WellFormedUtf8ToWide("", wide));
+    EXPECT_EQ(wide, u"");
+    // Unlike the NUL-terminated conversions it decodes a zero byte like any other.
+    EXPECT_TRUE(WellFormedUtf8ToWide(std::string_view("a\0\xE4\xB8\xAD", 5), wide));
+    EXPECT_EQ(wide, std::u16string(u"a\0中", 3));
+    EXPECT_FALSE(WellFormedUtf8ToWide("\xE4\xB8", wide));
+}
+
 TEST(FitText, CutsWithDotsAtTheCapacity) {
     char16_t buffer[256];
     std::u16string fits(255, u'x');
