@@ -106,6 +106,22 @@ TEST(TextConversion, SizeQueryAndShortBuffers) {
     EXPECT_EQ(plat::MultiByteToWideChar(plat::kCpUtf8, "\xE4\xB8\xAD", -1, nullptr, 0), 2);
 }
 
+// ASCII takes a path of its own; a single character beyond it sends the whole text
+// through the code page.
+TEST(TextConversion, AsciiAndTextThatOnlyEndsBeyondIt) {
+    for (unsigned codePage : {plat::kCpAcp, plat::kCpUtf8}) {
+        EXPECT_EQ(plat::ToCodePage(codePage, u"example.com"), "example.com");
+        EXPECT_EQ(plat::WideCharToMultiByte(codePage, u"ab", -1, nullptr, 0), 3) << "with the NUL";
+        char out[4] = {'x', 'x', 'x', 'x'};
+        EXPECT_EQ(plat::WideCharToMultiByte(codePage, u"ab", 2, out, 4), 2);
+        EXPECT_EQ(std::string(out, 4), "abxx");
+        EXPECT_EQ(plat::WideCharToMultiByte(codePage, u"ab", 2, out, 1), 0) << "too small";
+    }
+    EXPECT_EQ(WideToAnsi(u"ip \u4E2D"), "ip \xD6\xD0");
+    EXPECT_EQ(plat::ToCodePage(plat::kCpUtf8, u"ip \u4E2D"), "ip \xE4\xB8\xAD");
+    EXPECT_EQ(plat::WideCharToMultiByte(12345, u"ab", -1, nullptr, 0), 0) << "an unknown code page";
+}
+
 TEST(CheckUtf8, ReturnCodes) {
     struct Case {
         std::string bytes;
