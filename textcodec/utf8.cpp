@@ -1,5 +1,9 @@
-#include <cstdint>
-#include <cstring>
+#include <bit>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/codepage.h"
 #include "textcodec/textcodec.h"
@@ -62,6 +66,30 @@ int CheckUtf8(const char* text) {
     return missing == 0 ? 0 : missing + 1;
 }
 
+namespace {
+
+// Widens the ASCII run at s (its first byte is ASCII; left bytes remain) into w and
+// returns its length. Where the processor can, sixteen bytes are taken at once and all
+// of them widened: the units past the run are written over by the characters after it,
+// and there is room for them, since text never has more units than bytes.
+std::size_t WidenAscii(const unsigned char* s, std::size_t left, char16_t* w) {
+#if defined(__SSE2__)
+    if (left >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(bytes, zero));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));  // bytes >= 0x80
+        return high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+    }
+#endif
+    (void)left;
+    *w = static_cast<char16_t>(*s);
+    return 1;
+}
+
+}  // namespace
+
 bool WellFormedUtf8ToWide(std::string_view bytes, std::u16string& text) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
@@ -71,23 +99,11 @@ bool WellFormedUtf8ToWide(std::string_view bytes, std::u16string& text) {
     std::size_t i = 0;
     const auto continuation = [s](std::size_t at) { return (s[at] & 0xC0) == 0x80; };
     while (i < n) {
-        // Eight ASCII bytes at a time while they last.
-        for (std::uint64_t block; n - i >= 8; i += 8, w += 8) {
-            std::memcpy(&block, s + i, sizeof block);
-            if (block & 0x8080808080808080U) {
-                break;
-            }
-            for (int k = 0; k < 8; ++k) {
-                w[k] = s[i + static_cast<std::size_t>(k)];
-            }
-        }
-        if (i >= n) {
-            break;
-        }
         const unsigned b = s[i];
         if (b < 0x80) {
-            *w++ = static_cast<char16_t>(b);
-            ++i;
+            const std::size_t run = WidenAscii(s + i, n - i, w);
+            i += run;
+            w += run;
         } else if (b >= 0xE0 && b <= 0xEF) {  // most CJK text first
             if (n - i < 3 || !continuation(i + 1) || !continuation(i + 2)) {
                 return false;

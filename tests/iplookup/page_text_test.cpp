@@ -85,7 +85,7 @@ TEST(DecodePage, OnePassGivesWhatCheckThenDecodeGives) {
         "\x80",
     };
     for (const std::string& piece : pieces) {
-        // Before and after ASCII of every length around the decoder's eight-byte steps.
+        // Before and after ASCII of every length around the decoder's sixteen-byte steps.
         for (std::size_t k = 0; k < 18; ++k) {
             for (const std::string& body :
                  {std::string(k, 'a') + piece, piece + std::string(k, 'b'),

@@ -193,9 +193,9 @@ TEST(CheckUtf8, AgreesWithTheDecoder) {
 
 // The one-pass decoder takes exactly what CheckUtf8 takes, and decodes it as Utf8ToWide
 // does: every lead byte with every second byte, as in the test above, and the bytes
-// behind the ASCII of every length around its eight-byte steps.
+// behind the ASCII of every length around its sixteen-byte steps.
 TEST(WellFormedUtf8ToWide, TakesWhatCheckUtf8TakesAndDecodesAlike) {
-    for (std::size_t k = 0; k < 10; ++k) {
+    for (std::size_t k = 0; k < 18; ++k) {
         for (int lead = 0x80; lead <= 0xFF; ++lead) {
             const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
             for (int second = 0x80; second <= 0xBF; ++second) {
