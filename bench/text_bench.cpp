@@ -2,6 +2,7 @@
 // decoding the bytes and cutting the address out with the format.
 #include <benchmark/benchmark.h>
 
+#include "iplookup/page_text.h"
 #include "iplookup/pattern.h"
 #include "pages.h"
 #include "textcodec/textcodec.h"
@@ -44,7 +45,7 @@ BENCHMARK_CAPTURE(BM_ExtractByPattern, no_match_near_misses, PageEnd::NearMisses
 // The decision of the query: well-formed UTF-8 is read as UTF-8, anything else in the
 // ANSI code page.
 std::u16string DecodeAsQuery(const std::string& page) {
-    return CheckUtf8(page.c_str()) == 0 ? Utf8ToWide(page.c_str()) : AnsiToWide(page.c_str());
+    return DecodePage(page).text;
 }
 
 void BM_DecodePage(benchmark::State& state, bool utf8) {

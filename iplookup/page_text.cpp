@@ -30,11 +30,13 @@ PageText DecodePage(const std::string& body) {
     }
     // The std::string ends in a NUL, so every narrow conversion stops inside it.
     std::u16string text;
+    // The decoder for well-formed UTF-8 is the fast one; after the mark, ill-formed bytes
+    // are still read as UTF-8, with their replacement characters.
     if (StartsWith(body, "\xEF\xBB\xBF")) {
-        text = Utf8ToWide(body.c_str() + 3);
-    } else if (CheckUtf8(body.c_str()) == 0) {
-        text = Utf8ToWide(body.c_str());
-    } else {
+        if (!WellFormedUtf8ToWide(body.c_str() + 3, text)) {
+            text = Utf8ToWide(body.c_str() + 3);
+        }
+    } else if (!WellFormedUtf8ToWide(body.c_str(), text)) {
         text = AnsiToWide(body.c_str());
     }
     const auto length = static_cast<std::int32_t>(text.size());

@@ -1,12 +1,32 @@
 #include "iplookup/pattern.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
+// The first position from t on (below n) whose unit is c, or n. Most of a page is passed
+// here, so eight units are compared at a time where the processor can.
+int FindUnit(const char16_t* s, int t, int n, char16_t c) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; n - t >= 8; t += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + t));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+        if (hits != 0) {
+            return t + std::countr_zero(hits) / 2;  // two mask bits per unit
+        }
+    }
+#endif
+    return static_cast<int>(std::find(s + t, s + n, c) - s);
+}
+
 int TextLength(std::u16string_view s) {
-    const auto nul = s.find(u'\0');
-    return static_cast<int>(nul == std::u16string_view::npos ? s.size() : nul);
+    return FindUnit(s.data(), 0, static_cast<int>(s.size()), u'\0');
 }
 
 // The states of the search.
@@ -36,9 +56,7 @@ bool ExtractByPattern(std::u16string_view pattern, std::u16string_view text, int
     const char16_t* s = text.data();
     // The first position from t on whose character is c, or n: the steps that only move t
     // past other characters, taken at once.
-    const auto skipTo = [s, n](int t, char16_t c) {
-        return static_cast<int>(std::find(s + t, s + n, c) - s);
-    };
+    const auto skipTo = [s, n](int t, char16_t c) { return FindUnit(s, t, n, c); };
     int t = 0;
     int p = 0;
     int anchor = 0;

@@ -12,12 +12,11 @@ namespace TavoLogger {
 namespace {
 
 // The stamp is formatted with strftime and widened: the format and its output are ASCII.
-std::u16string FormatTime(const std::u16string& format) {
+std::u16string FormatTime(const std::u16string& format, std::time_t now) {
     std::string narrow;
     for (char16_t c : format) {
         narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     }
-    std::time_t now = std::time(nullptr);
     std::tm local{};
     plat::LocalTime(now, local);
     char buffer[128] = {};
@@ -80,6 +79,7 @@ bool Logger::init(const char16_t* format) {
     lockingEnabled_ = true;
     maxLevel_ = 6;
     timeFormat_ = format ? format : u"";
+    stampSecond_ = -1;
     initialized_ = true;
     return true;
 }
@@ -137,12 +137,16 @@ bool Logger::shutdown() {
 }
 
 void Logger::writeLine(const std::u16string& text) {
-    std::u16string line = FormatTime(timeFormat_);
+    const std::time_t now = std::time(nullptr);
+    if (now != stampSecond_) {
+        stamp_ = FormatTime(timeFormat_, now);
+        stampSecond_ = now;
+    }
+    std::u16string line = stamp_;
     line += u" - ";
     line += text;
     for (auto& appender : appenders_) {
-        std::u16string copy = line;
-        appender->write(copy);
+        appender->write(line);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -235,13 +236,24 @@ int WideCharToMultiByte(unsigned codePage, const char16_t* src, int srcLen, char
         return 0;
     }
     int len = srcLen == -1 ? Length(src) : srcLen;
-    std::u32string points = CodePoints(src, len);
+    if (codePage != kCpUtf8 && codePage != kCpAcp) {
+        return 0;
+    }
     std::string result;
+    if (std::all_of(src, src + len, [](char16_t c) { return c < 0x80; })) {
+        // ASCII, as host names and request lines are, is the same bytes in both code pages:
+        // no converter is needed, nor opened on a worker's thread for one short text.
+        result.resize(static_cast<size_t>(len));
+        std::transform(src, src + len, result.begin(),
+                       [](char16_t c) { return static_cast<char>(c); });
+        return Deliver(result, dst, dstCap);
+    }
+    std::u32string points = CodePoints(src, len);
     if (codePage == kCpUtf8) {
         for (char32_t c : points) {
             AppendUtf8(result, c);
         }
-    } else if (codePage != kCpAcp || !ToAnsi(points, result)) {
+    } else if (!ToAnsi(points, result)) {
         return 0;
     }
     return Deliver(result, dst, dstCap);

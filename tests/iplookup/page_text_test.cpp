@@ -7,6 +7,7 @@
 #include "iplookup/page_text.h"
 #include "iplookup/pattern.h"
 #include "pages.h"
+#include "textcodec/textcodec.h"
 
 namespace {
 
@@ -52,6 +53,48 @@ TEST(DecodePage, EachEncodingByItsMarkOrItsBytes) {
         const PageText text = DecodePage(c.body);
         EXPECT_EQ(text.text, c.text) << c.name;
         EXPECT_EQ(text.length, c.length) << c.name;
+    }
+}
+
+// The narrow routes as two passes: a check of the whole page, then the decoder it chose.
+std::u16string CheckThenDecode(const std::string& body) {
+    if (body.rfind("\xEF\xBB\xBF", 0) == 0) {
+        return Utf8ToWide(body.c_str() + 3);
+    }
+    return CheckUtf8(body.c_str()) == 0 ? Utf8ToWide(body.c_str()) : AnsiToWide(body.c_str());
+}
+
+// The page is checked and decoded in one pass, which gives up at the first ill-formed
+// byte: wherever that byte is, the whole page still takes the route the check chooses.
+TEST(DecodePage, OnePassGivesWhatCheckThenDecodeGives) {
+    const std::string pieces[] = {
+        kUtf8Page,
+        kCp936Page,
+        "\xEF\xBB\xBF" + kUtf8Page,
+        "\xEF\xBB\xBF"
+        "a\xFF"
+        "b\xE4\xB8",  // after the mark, replacement characters
+        "\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF \xC3\xA9 \xED\x9F\xBF",
+        "\xC1\xAA\xCD\xA8",  // GBK in the shape of overlong UTF-8
+        "\xED\xA0\x80",      // an encoded surrogate
+        "\xF4\x90\x80\x80",  // beyond U+10FFFF
+        "\xE0\x9F\xBF",      // overlong
+        "\xE4\xB8",          // cut off at the end
+        "\xE4\xB8"
+        "A",
+        "\x80",
+    };
+    for (const std::string& piece : pieces) {
+        // Before and after ASCII of every length around the decoder's sixteen-byte steps.
+        for (std::size_t k = 0; k < 18; ++k) {
+            for (const std::string& body :
+                 {std::string(k, 'a') + piece, piece + std::string(k, 'b'),
+                  std::string(k, 'c') + kUtf8Page + piece}) {
+                const PageText text = DecodePage(body);
+                EXPECT_EQ(text.text, CheckThenDecode(body)) << testing::PrintToString(body);
+                EXPECT_EQ(text.length, static_cast<int>(text.text.size()));
+            }
+        }
     }
 }
 

@@ -96,4 +96,21 @@ TEST(ExtractByPatternLongText, FindsAnAddressAtTheEndOfALargePage) {
     EXPECT_EQ(end, 204007);
 }
 
+// The search passes runs of units in blocks: the address is found, and a NUL ends the text,
+// wherever they fall against a block's edge. The filler holds the bytes of '[' in both
+// halves, so a search that compared bytes instead of units would stop inside it.
+TEST(ExtractByPatternLongText, FindsThePrefixAndTheNulAtEveryBlockOffset) {
+    for (std::size_t k = 0; k < 40; ++k) {
+        const std::u16string filler(k, u'\u5B5B');
+        int start = 0;
+        int end = 0;
+        ASSERT_TRUE(ExtractByPattern(u"[*]", filler + u"[1]" + filler, &start, &end)) << k;
+        EXPECT_EQ(start, static_cast<int>(k) + 1);
+        EXPECT_EQ(end, static_cast<int>(k) + 1);
+        EXPECT_FALSE(ExtractByPattern(u"[*]", filler + u'\0' + u"[1]", &start, &end)) << k;
+        ASSERT_TRUE(ExtractByPattern(u"[*", u"[" + filler + u"1\0"s + filler, &start, &end)) << k;
+        EXPECT_EQ(end, static_cast<int>(k) + 1) << "a trailing star runs to the first NUL";
+    }
+}
+
 }  // namespace

@@ -97,6 +97,26 @@ TEST(Logger, LevelsStampsAndStreamReset) {
     EXPECT_EQ(Text(lines.back()), u"own lock");
 }
 
+// Lines of one second share one stamp, which a new format replaces at once, within the
+// same second too.
+TEST(Logger, ANewFormatStampsTheVeryNextLine) {
+    Logger log;
+    std::vector<std::u16string> lines;
+    log.init(u"%m/%d/%Y-%H:%M:%S");
+    log.addAppender(std::make_unique<Collect>(&lines));
+    log.begin(3) << u"first";
+    log.end();
+    log.shutdown();
+    log.init(u"[%Y]");
+    log.addAppender(std::make_unique<Collect>(&lines));
+    log.begin(3) << u"second";
+    log.end();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Text(lines[0]), u"first");
+    EXPECT_TRUE(std::regex_match(Narrow(lines[1]), std::regex(R"(\[\d{4}\] - second)")))
+        << Narrow(lines[1]);
+}
+
 // The window that shows the log: records every WM_LOG_APPEND in order.
 class LogWindow : public plat::MessageHandler {
   public:

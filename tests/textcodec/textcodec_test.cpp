@@ -106,6 +106,22 @@ TEST(TextConversion, SizeQueryAndShortBuffers) {
     EXPECT_EQ(plat::MultiByteToWideChar(plat::kCpUtf8, "\xE4\xB8\xAD", -1, nullptr, 0), 2);
 }
 
+// ASCII takes a path of its own; a single character beyond it sends the whole text
+// through the code page.
+TEST(TextConversion, AsciiAndTextThatOnlyEndsBeyondIt) {
+    for (unsigned codePage : {plat::kCpAcp, plat::kCpUtf8}) {
+        EXPECT_EQ(plat::ToCodePage(codePage, u"example.com"), "example.com");
+        EXPECT_EQ(plat::WideCharToMultiByte(codePage, u"ab", -1, nullptr, 0), 3) << "with the NUL";
+        char out[4] = {'x', 'x', 'x', 'x'};
+        EXPECT_EQ(plat::WideCharToMultiByte(codePage, u"ab", 2, out, 4), 2);
+        EXPECT_EQ(std::string(out, 4), "abxx");
+        EXPECT_EQ(plat::WideCharToMultiByte(codePage, u"ab", 2, out, 1), 0) << "too small";
+    }
+    EXPECT_EQ(WideToAnsi(u"ip \u4E2D"), "ip \xD6\xD0");
+    EXPECT_EQ(plat::ToCodePage(plat::kCpUtf8, u"ip \u4E2D"), "ip \xE4\xB8\xAD");
+    EXPECT_EQ(plat::WideCharToMultiByte(12345, u"ab", -1, nullptr, 0), 0) << "an unknown code page";
+}
+
 TEST(CheckUtf8, ReturnCodes) {
     struct Case {
         std::string bytes;
@@ -173,6 +189,36 @@ TEST(CheckUtf8, AgreesWithTheDecoder) {
     // C2-DF, E0-EF and F0-F4 less the second bytes that make overlong forms, surrogates
     // or code points beyond U+10FFFF.
     EXPECT_EQ(accepted, 30 * 64 + 16 * 64 - 32 - 32 + 5 * 64 - 16 - 48);
+}
+
+// The one-pass decoder takes exactly what CheckUtf8 takes, and decodes it as Utf8ToWide
+// does: every lead byte with every second byte, as in the test above, and the bytes
+// behind the ASCII of every length around its sixteen-byte steps.
+TEST(WellFormedUtf8ToWide, TakesWhatCheckUtf8TakesAndDecodesAlike) {
+    for (std::size_t k = 0; k < 18; ++k) {
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            for (int second = 0x80; second <= 0xBF; ++second) {
+                std::string bytes = std::string(k, 'a') + Bytes({lead, second});
+                bytes.append(static_cast<size_t>(length - 2), '\x80');
+                for (const std::string& text : {bytes, bytes + "z"}) {
+                    std::u16string wide = u"unchanged";
+                    const bool taken = WellFormedUtf8ToWide(text, wide);
+                    ASSERT_EQ(taken, CheckUtf8(text.c_str()) == 0) << testing::PrintToString(text);
+                    if (taken) {
+                        EXPECT_EQ(wide, Utf8ToWide(text.c_str()));
+                    }
+                }
+            }
+        }
+    }
+    std::u16string wide = u"unchanged";
+    EXPECT_TRUE(WellFormedUtf8ToWide("", wide));
+    EXPECT_EQ(wide, u"");
+    // Unlike the NUL-terminated conversions it decodes a zero byte like any other.
+    EXPECT_TRUE(WellFormedUtf8ToWide(std::string_view("a\0\xE4\xB8\xAD", 5), wide));
+    EXPECT_EQ(wide, std::u16string(u"a\0中", 3));
+    EXPECT_FALSE(WellFormedUtf8ToWide("\xE4\xB8", wide));
 }
 
 TEST(FitText, CutsWithDotsAtTheCapacity) {

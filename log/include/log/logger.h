@@ -78,6 +78,9 @@ class Logger {
     void writeLine(const std::u16string& text);
 
     std::u16string timeFormat_;
+    // The stamp of the second last written: the lines of one query or mail mostly share it.
+    std::int64_t stampSecond_ = -1;
+    std::u16string stamp_;
     int maxLevel_ = 0;
     int level_ = 0;
     LogStream stream_;
