@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <climits>
 
+#include "app_texts.h"
 #include "iplookup/ip_query.h"
 #include "log/logger.h"
 #include "platform/shell.h"
-#include "platform/thread.h"
 #include "program_files.h"
 #include "resources.h"
 #include "settings/app_settings.h"
+#include "start_worker.h"
 #include "textcodec/textcodec.h"
 #include "zembra_dlg.h"
 
@@ -17,12 +18,6 @@ namespace {
 
 constexpr unsigned kCycleTimerId = 100;
 constexpr unsigned kTickMs = 1000;
-
-void Log(std::u16string_view a, std::u16string_view b = {}, std::u16string_view c = {},
-         std::u16string_view d = {}, std::u16string_view e = {}) {
-    theLogger.begin(3) << a << b << c << d << e;
-    theLogger.end();
-}
 
 // nMinute x 60 in ticks. An edited settings.ini may hold a count of minutes whose seconds
 // do not fit in 32 bits; it is held at the largest count that does. A count of 0 or less
@@ -48,13 +43,12 @@ bool CZembraDlg::StartRunning() {
     m_nCountdown = TicksPerCheck();
     m_nTimerID = m_hWnd->SetTimer(kCycleTimerId, kTickMs) ? kCycleTimerId : 0;
     if (m_nTimerID == 0) {
-        Log(u"设置定时器失败.\r\n");
+        LogMessage(kTimerFailed);
         return false;
     }
-    theLogger.begin(3) << u"定时器[" << theSettings.nMinute << u"分钟]设置成功,开始运行 ... \r\n";
-    theLogger.end();
+    LogMessage(kTimerStarted, theSettings.nMinute, kTimerStartedEnd);
     m_bRunning = true;
-    m_hWnd->SetDlgItemText(plat::IDOK, u"停止");
+    m_hWnd->SetDlgItemTextW(plat::kIdOk, kStopText);
     StartQuery();
     return true;
 }
@@ -67,11 +61,11 @@ bool CZembraDlg::StopRunning() {
     if (m_hWnd->KillTimer(m_nTimerID)) {
         m_nTimerID = 0;
         m_bRunning = false;
-        m_hWnd->SetDlgItemText(plat::IDOK, u"运行");
-        Log(u"定时器关闭,停止运行.\r\n", u"\n");
+        m_hWnd->SetDlgItemTextW(plat::kIdOk, kRunText);
+        LogMessage(kTimerStopped);
         return true;
     }
-    Log(u"无法关闭定时器,停止失败.\r\n");
+    LogMessage(kTimerStopFailed);
     return false;
 }
 
@@ -85,14 +79,12 @@ void CZembraDlg::OnTimer(unsigned id) {
 }
 
 void CZembraDlg::StartQuery() {
-    auto* job = new IpQueryJob;
+    auto job = std::make_unique<IpQueryJob>();
     job->strIPSource = theSettings.strIPSource;
     job->strFmt = theSettings.strFmt;
     job->hNotifyWnd = m_hWnd;
     job->nNotifyMsg = WM_IPQUERY_DONE;
-    if (!plat::BeginThread(IpQueryThreadProc, job)) {
-        delete job;
-        Log(u"无法启动查询线程.\r\n");
+    if (!StartWorker(IpQueryThreadProc, std::move(job), kNoQueryThread)) {
         FinishCheck(false);
     }
 }
@@ -103,7 +95,7 @@ plat::LRESULT CZembraDlg::OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam
         return 0;
     }
     g_strNewIP = reinterpret_cast<const char16_t*>(lParam);
-    Log(u"最新IP: [", g_strNewIP, u"], 已报告的IP: [", theSettings.LastIP, u"].\r\n");
+    LogMessage(kNewAddress, g_strNewIP, kNewAddressMid, theSettings.LastIP, kNewAddressEnd);
     if (theSettings.LastIP == g_strNewIP && !theSettings.bAlwaysReport) {
         FinishCheck(true);
         return 0;
@@ -113,7 +105,7 @@ plat::LRESULT CZembraDlg::OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam
         RunCommandStep();
     }
     if (theSettings.bSendEmail) {
-        Log(u"IP地址已改变,开始发送邮件...\r\n");
+        LogMessage(kMailStarting);
         StartMailJob(theSettings.LastIP, g_strNewIP);
     }
     if (theSettings.bExec || !theSettings.bSendEmail) {
@@ -127,30 +119,30 @@ plat::LRESULT CZembraDlg::OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam
 }
 
 void CZembraDlg::RunCommandStep() {
-    Log(u"尝试运行指定命令:", theSettings.strExec, u"\n");
+    LogMessage(kCommandTrying, theSettings.strExec, kCommandTryingEnd);
     std::u16string path;
-    switch (FileBesideProgram(u"IP.TXT", path)) {
+    switch (FileBesideProgram(kAddressFileName, path)) {
         case PathResult::NoModulePath:
-            Log(u"无法获取当前路径,太长了,超过了512个字符.\r\n");
+            LogMessage(kNoModulePath);
             return;
         case PathResult::NoSeparator:
-            Log(u"诡异的路径,没有\\,无法处理.\r\n");
+            LogMessage(kNoSeparator);
             return;
         case PathResult::Ok:
             break;
     }
     if (!WriteAddressFile(path, g_strNewIP)) {
-        Log(u"无法创建文件: ", path, u".\r\n");
+        LogMessage(kCannotCreate, path, kDotEnd);
         return;
     }
     if (theSettings.strExec.empty()) {
-        Log(path, u"保存成功.\r\n");
+        LogMessage(path, kFileSaved);
         return;
     }
     if (plat::ShellExecuteOpen(theSettings.strExec, path) > 32) {
-        Log(u"运行成功.\r\n");
+        LogMessage(kRunOk);
     } else {
-        Log(u"运行失败.\r\n");
+        LogMessage(kRunFailed);
     }
 }
 
@@ -172,28 +164,28 @@ void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) 
     if (!m_hWnd) {
         return;
     }
-    m_hWnd->SetWindowText(address + u" - " + kAppCaption);
+    m_hWnd->SetWindowTextW(address + kTitleJoin + kAppCaption);
     unsigned flags = m_nid.uFlags;
     m_nid.uFlags = 0;
     if (balloon && theSettings.bPop) {
         char16_t info[256];
         m_nid.szInfo = FitText(info, address.c_str(), 256);
-        m_nid.uFlags = plat::NIF_INFO;
+        m_nid.uFlags = plat::kNifInfo;
     }
     char16_t tip[64];
     m_nid.szTip = FitText(tip, address.c_str(), 64);
-    m_nid.uFlags |= plat::NIF_TIP;
-    plat::TheUi().NotifyIcon(plat::NIM_MODIFY, m_nid);
+    m_nid.uFlags |= plat::kNifTip;
+    plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
     m_nid.uFlags = flags;
 }
 
 void CZembraDlg::OnClearRecordedIP() {
     ShowPage(1);
     if (m_bRunning) {
-        Log(u"先停止运行,再清除已经记录的IP地址.\n");
+        LogMessage(kClearWhileRunning);
         return;
     }
-    Log(u"清除已经记录的IP ", theSettings.LastIP, u".\n");
+    LogMessage(kClearing, theSettings.LastIP, kClearingEnd);
     WriteLastIP(kNoAddress);
     theSettings.LastIP = kNoAddress;
     UpdateTitleAndTip(kNoAddress, false);
@@ -202,30 +194,30 @@ void CZembraDlg::OnClearRecordedIP() {
 void CZembraDlg::TestCommand(const std::u16string& command) {
     ShowPage(1);
     if (command.empty()) {
-        Log(u"测试命令行结束,空白命令,在运行时将只保存文件IP.TXT.\r\n");
+        LogMessage(kTestNoCommand);
         FinishTest(false);
         return;
     }
     std::u16string path;
-    switch (FileBesideProgram(u"TESTIP.TXT", path)) {
+    switch (FileBesideProgram(kTestAddressFileName, path)) {
         case PathResult::NoModulePath:
-            Log(u"测试结束:无法获取当前路径.\r\n");
+            LogMessage(kTestNoModulePath);
             FinishTest(false);
             return;
         case PathResult::NoSeparator:
-            Log(u"测试结束:诡异的路径,没有\\,无法处理.\r\n");
+            LogMessage(kTestNoSeparator);
             FinishTest(false);
             return;
         case PathResult::Ok:
             break;
     }
     if (!WriteAddressFile(path, kNoAddress)) {
-        Log(u"测试结束:无法创建文件: ", path, u".\r\n");
+        LogMessage(kTestCannotCreate, path, kDotEnd);
         FinishTest(false);
         return;
     }
     bool ok = plat::ShellExecuteOpen(command, path) > 32;
-    Log(ok ? u"测试结束:运行成功.\r\n" : u"测试结束:运行失败.\r\n");
+    LogMessage(ok ? kTestRunOk : kTestRunFailed);
     FinishTest(ok);
 }
 

@@ -1,9 +1,15 @@
 #include "desktop_main.h"
 
+#include <cstdio>
+
 #include "platform/qt/qt_ui.h"
 #include "zembra_app.h"
 
 int RunDesktop(int argc, char** argv, const CommandLine& line) {
+    if (!plat::QtUi::DisplayAvailable()) {
+        std::fputs("zembra: no display; run zembra --headless\n", stderr);
+        return 2;
+    }
     // The Qt application object is made here, after the mode was chosen: without a
     // display Qt would end the process.
     plat::QtUi ui(argc, argv);

@@ -9,7 +9,7 @@ bool CLogPage::Create(plat::HWND parent) {
 
 // Enter and Esc inside the page do nothing: the page has no other messages of its own.
 plat::LRESULT CLogPage::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM, plat::LPARAM) {
-    if (msg == plat::WM_INITDIALOG) {
+    if (msg == plat::kWmInitDialog) {
         m_hWnd = hwnd;
     }
     return 0;

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "app_texts.h"
 #include "log/logger.h"
 #include "platform/socket.h"
-#include "resources.h"
 #include "smtp.h"
 #include "textcodec/textcodec.h"
 
@@ -26,12 +26,6 @@ std::u16string ReplaceAll(const std::u16string& text, std::u16string_view word,
     }
 }
 
-void Log(std::u16string_view a, std::u16string_view b = {}, std::u16string_view c = {},
-         std::u16string_view d = {}, std::u16string_view e = {}) {
-    theLogger.begin(3) << a << b << c << d << e;
-    theLogger.end();
-}
-
 void Report(const MailJob& job, bool ok) {
     plat::SendMessageW(job.hwndNotify, job.nNotifyMsg, ok ? 0 : 1,
                        ok ? reinterpret_cast<plat::LPARAM>(job.strNewIP.c_str()) : 0);
@@ -40,7 +34,7 @@ void Report(const MailJob& job, bool ok) {
 }  // namespace
 
 std::u16string GetHostName() {
-    std::u16string name = u"Unknown PC Name";
+    std::u16string name = kUnknownHost;
     char buffer[261] = {};
     if (plat::GetHostName(buffer, 260) == 0) {
         name = AnsiToWide(buffer);
@@ -50,11 +44,11 @@ std::u16string GetHostName() {
 
 std::u16string FillPlaceholders(const std::u16string& tmpl, const std::u16string& oldIp,
                                 const std::u16string& newIp, bool signature) {
-    std::u16string text = ReplaceAll(tmpl, u"@HOSTNAME", GetHostName());
-    text = ReplaceAll(text, u"@OLDIP", oldIp);
-    text = ReplaceAll(text, u"@NEWIP", newIp);
+    std::u16string text = ReplaceAll(tmpl, kHostPlaceholder, GetHostName());
+    text = ReplaceAll(text, kOldIpPlaceholder, oldIp);
+    text = ReplaceAll(text, kNewIpPlaceholder, newIp);
     if (signature) {
-        text += u"\r\n\r\n";
+        text += kMailSignatureGap;
         text += kAppCaption;
     }
     return text;
@@ -64,31 +58,33 @@ void MailWorker(void* param) {
     std::unique_ptr<MailJob> job(static_cast<MailJob*>(param));
     SMTP_HANDLE smtp = SMTP_Create();
     if (!smtp) {
-        Log(u"邮件发送失败:无法初始化邮件模块.\r\n");
+        LogMessage(kMailNoSession);
         Report(*job, false);
         return;
     }
-    Log(u"连接到SMTP服务器:", job->strSmtp, u"...\r\n");
-    if (!SMTP_Connect(smtp, job->strSmtp.c_str(), job->Port)) {
-        Log(u"邮件发送失败:无法连接到: ", job->strSmtp, u".\r\n");
+    LogMessage(kMailConnecting, job->strSmtp, kMailConnectingEnd);
+    if (!SMTP_Connect(smtp, SmtpText(job->strSmtp.c_str()), job->Port)) {
+        LogMessage(kMailNoConnect, job->strSmtp, kDotEnd);
     } else {
-        Log(u"成功连接到 ", job->strSmtp, u".\r\n");
-        if (!SMTP_Login(smtp, job->strUserName.c_str(), job->strPwd.c_str())) {
-            Log(u"邮件发送失败:登录失败.\r\n");
+        LogMessage(kMailConnected, job->strSmtp, kDotEnd);
+        if (!SMTP_Login(smtp, SmtpText(job->strUserName.c_str()), SmtpText(job->strPwd.c_str()))) {
+            LogMessage(kMailLoginFailed);
         } else {
-            Log(u"登录成功 ", job->strUserName, u" ...\r\n");
-            if (!SMTP_SendTextMail(smtp, job->strSubject.c_str(), job->strContent.c_str(),
-                                   job->strUserName.c_str(), job->strRecvName.c_str())) {
-                Log(u"邮件发送失败:未知原因.\r\n");
+            LogMessage(kMailLoggedIn, job->strUserName, kMailLoggedInEnd);
+            if (!SMTP_SendTextMail(
+                    smtp, SmtpText(job->strSubject.c_str()), SmtpText(job->strContent.c_str()),
+                    SmtpText(job->strUserName.c_str()), SmtpText(job->strRecvName.c_str()))) {
+                LogMessage(kMailSendFailed);
             } else {
-                Log(u"邮件发送成功,", job->strUserName, u" -> ", job->strRecvName, u".\r\n");
-                // The session ends with its QUIT only after the window has seen the result.
-                Report(*job, true);
+                LogMessage(kMailSent, job->strUserName, kMailSentArrow, job->strRecvName, kDotEnd);
+                // The session ends with its QUIT before the result goes out, so a run
+                // that exits on the result never leaves the server mid-conversation.
                 SMTP_Destroy(smtp);
+                Report(*job, true);
                 return;
             }
         }
     }
-    Report(*job, false);
     SMTP_Destroy(smtp);
+    Report(*job, false);
 }

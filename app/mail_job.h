@@ -6,8 +6,8 @@
 
 #include "platform/window.h"
 
-inline constexpr unsigned WM_MAIL_DONE = plat::WM_USER + 3;
-inline constexpr unsigned WM_MAILTEST_DONE = plat::WM_USER + 4;
+inline constexpr unsigned WM_MAIL_DONE = plat::kWmUser + 3;
+inline constexpr unsigned WM_MAILTEST_DONE = plat::kWmUser + 4;
 
 struct MailJob {
     std::u16string strSmtp;

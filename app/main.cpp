@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "headless_main.h"
 #include "platform/module.h"
+#include "platform/start.h"
 #include "program_files.h"
 #include "textcodec/textcodec.h"
 
@@ -14,22 +15,11 @@
 #include "desktop_main.h"
 #endif
 
-namespace {
-
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    CommandLine line = ParseCommandLine(plat::ProgramArguments(argc, argv));
+    if (line.headless || line.help || line.version || !line.error.empty()) {
+        plat::UseParentConsole();
+    }
     if (!line.error.empty()) {
         std::fprintf(stderr, "zembra: %s\n%s", line.error.c_str(), kUsage);
         return 2;
@@ -44,23 +34,24 @@ int main(int argc, char** argv) {
     }
     std::string dir = line.dir;
     if (dir.empty()) {
-        const char* env = std::getenv("ZEMBRA_DIR");
-        dir = env ? env : "";
+        dir = plat::EnvironmentValue("ZEMBRA_DIR");
     }
     if (!dir.empty()) {
+        // The path is made from UTF-16, which every system's file names can take.
+        std::filesystem::path given(Utf8ToWide(dir.c_str()));
         std::error_code missing;
-        if (!std::filesystem::is_directory(dir, missing)) {
+        if (!std::filesystem::is_directory(given, missing)) {
             std::fprintf(stderr, "zembra: the folder %s does not exist\n", dir.c_str());
             return 2;
         }
         // The command gets IP.TXT by its full path, also when the folder was given relative.
         std::error_code ec;
-        std::filesystem::path full = std::filesystem::absolute(dir, ec).lexically_normal();
-        SetProgramFolder(Utf8ToWide(ec ? dir.c_str() : full.c_str()));
+        std::filesystem::path full = std::filesystem::absolute(given, ec).lexically_normal();
+        SetProgramFolder(ec ? given.u16string() : full.u16string());
     } else {
         // An installed program's folder is not the user's to write; settings.ini and the
         // address files then go to the user's own folder for the program.
-        std::u16string own = plat::GetModuleFileName();
+        std::u16string own = plat::GetModuleFileNameW();
         size_t last = own.rfind(plat::kPathSeparator);
         if (last != std::u16string::npos && !plat::IsWritableFolder(own.substr(0, last + 1))) {
             SetProgramFolder(plat::UserConfigFolder(u"zembra"));
@@ -72,13 +63,8 @@ int main(int argc, char** argv) {
         code = RunHeadless(line);
     } else {
 #ifdef ZEMBRA_WITH_QT
-        if (!HasDisplay()) {
-            std::fputs("zembra: no display; run zembra --headless\n", stderr);
-            return 2;
-        }
         code = RunDesktop(argc, argv, line);
 #else
-        (void)HasDisplay;
         std::fputs("zembra: built without the desktop; run zembra --headless\n", stderr);
         return 2;
 #endif

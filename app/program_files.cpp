@@ -18,7 +18,7 @@ void SetProgramFolder(const std::u16string& folder) {
 
 PathResult FileBesideProgram(const char16_t* name, std::u16string& path) {
     std::u16string own =
-        g_folder.empty() ? plat::GetModuleFileName() : g_folder + plat::kPathSeparator + u"zembra";
+        g_folder.empty() ? plat::GetModuleFileNameW() : g_folder + plat::kPathSeparator + u"zembra";
     if (own.empty()) {
         return PathResult::NoModulePath;
     }
@@ -31,7 +31,7 @@ PathResult FileBesideProgram(const char16_t* name, std::u16string& path) {
 }
 
 bool WriteAddressFile(const std::u16string& path, const std::u16string& text) {
-    std::string name = plat::ToCodePage(plat::CP_UTF8, path);
+    std::string name = plat::ToCodePage(plat::kCpUtf8, path);
     if (name.empty()) {
         return false;
     }

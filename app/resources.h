@@ -1,6 +1,7 @@
 // Identifiers and fixed texts of the program's resources.
 #pragma once
 
+#include "app_texts.h"
 #include "platform/window.h"
 
 inline constexpr int IDD_ABOUTBOX = 100;
@@ -18,11 +19,6 @@ inline constexpr int IDC_CLEAR_IP = 1011;
 inline constexpr int IDC_LOG_EDIT = 1000;
 
 inline constexpr unsigned IDM_ABOUTBOX = 0x10;
-
-// The program's name as title, tip and balloon title show it.
-inline constexpr const char16_t* kAppCaption = u"Zembra V1.26 - by Tavo";
-// String 101: the About item.
-inline constexpr const char16_t* kAboutItemText = u"关于 Zembra (&A)...";
 
 extern const plat::DialogTemplate kMainDialogTemplate;
 extern const plat::DialogTemplate kLogPageTemplate;

@@ -16,13 +16,13 @@ int StdoutAppender::write(const std::u16string& line) {
     if (text.empty() || text.back() != u'\n') {
         text.push_back(u'\n');
     }
-    int size = plat::WideCharToMultiByte(plat::CP_UTF8, text.data(), static_cast<int>(text.size()),
+    int size = plat::WideCharToMultiByte(plat::kCpUtf8, text.data(), static_cast<int>(text.size()),
                                          nullptr, 0);
     if (size <= 0) {
         return 0;
     }
     std::string bytes(static_cast<size_t>(size), '\0');
-    plat::WideCharToMultiByte(plat::CP_UTF8, text.data(), static_cast<int>(text.size()),
+    plat::WideCharToMultiByte(plat::kCpUtf8, text.data(), static_cast<int>(text.size()),
                               bytes.data(), size);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);

@@ -6,25 +6,25 @@ using plat::DialogTemplate;
 
 namespace {
 
-constexpr unsigned kButton = plat::WS_TABSTOP;
+constexpr unsigned kButton = plat::kWsTabStop;
 
 const ControlTemplate kMainControls[] = {
     {IDC_LIST_PAGES, ControlKind::ListView, nullptr, 7, 7, 43, 240,
-     plat::WS_BORDER | plat::WS_TABSTOP},
+     plat::kWsBorder | plat::kWsTabStop},
     {IDC_CLEAR_LOG, ControlKind::PushButton, u"清空日志", 7, 261, 50, 14, kButton},
     {IDC_CLEAR_IP, ControlKind::PushButton, u"清除已记录的IP", 62, 261, 60, 14, kButton},
-    {plat::IDOK, ControlKind::DefPushButton, u"运行", 223, 261, 50, 14, kButton},
-    {plat::IDCANCEL, ControlKind::PushButton, u"退出", 278, 261, 50, 14, kButton},
+    {plat::kIdOk, ControlKind::DefPushButton, kRunText, 223, 261, 50, 14, kButton},
+    {plat::kIdCancel, ControlKind::PushButton, u"退出", 278, 261, 50, 14, kButton},
     {-1, ControlKind::Label,
      u"________________________________________________________________________________"
      u"________________",
-     7, 249, 325, 8, plat::WS_DISABLED},
+     7, 249, 325, 8, plat::kWsDisabled},
 };
 
 const ControlTemplate kLogControls[] = {
     {IDC_LOG_EDIT, ControlKind::Edit, u"", 0, 2, 319, 258,
-     plat::WS_TABSTOP | plat::WS_BORDER | plat::WS_VSCROLL | plat::ES_MULTILINE |
-         plat::ES_READONLY},
+     plat::kWsTabStop | plat::kWsBorder | plat::kWsVScroll | plat::kEsMultiLine |
+         plat::kEsReadOnly},
 };
 
 const ControlTemplate kAboutControls[] = {
@@ -32,7 +32,7 @@ const ControlTemplate kAboutControls[] = {
     {-1, ControlKind::Label, u"Zembra V1.26 - 公网IP地址变化监视与通知", 42, 14, 153, 8, 0},
     {-1, ControlKind::Label, u"版权所有 (C) 2026 Zembra 开发者", 42, 25, 114, 8, 0},
     {-1, ControlKind::Label, u"本程序按原样提供,不附带任何担保.", 42, 36, 148, 10, 0},
-    {plat::IDOK, ControlKind::DefPushButton, u"确定", 76, 54, 50, 14, kButton},
+    {plat::kIdOk, ControlKind::DefPushButton, u"确定", 76, 54, 50, 14, kButton},
 };
 
 }  // namespace

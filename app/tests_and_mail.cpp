@@ -1,61 +1,51 @@
 // The settings page's IP source and mail tests, and the start of a notification mail.
-#include <algorithm>
+#include <memory>
 
+#include "app_texts.h"
 #include "iplookup/ip_query.h"
 #include "log/logger.h"
 #include "mail_job.h"
-#include "platform/thread.h"
 #include "settings/app_settings.h"
+#include "start_worker.h"
 #include "textcodec/ascii_case.h"
 #include "zembra_dlg.h"
 
-namespace {
-
-void Log(std::u16string_view text) {
-    theLogger.begin(3) << text;
-    theLogger.end();
-}
-
-}  // namespace
-
 void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string& format) {
     ShowPage(1);
-    Log(u"开始测试IP源...\r\n");
+    LogMessage(kIpTestStart);
     if (source.empty() || format.empty()) {
-        Log(u"测试结束: IP源或格式字符串不能为空.\r\n");
+        LogMessage(kIpTestEmpty);
         FinishTest(false);
         return;
     }
     if (LowerAscii(source).find(u"http://") == std::u16string::npos) {
-        Log(u"测试结束: IP源要包含\"http://\" .\r\n");
+        LogMessage(kIpTestNoHttp);
         FinishTest(false);
         return;
     }
     if (format.find(u'*') == std::u16string::npos) {
-        Log(u"测试结束: 格式字符串中至少应该包含一个 \"*\" 字符.\r\n");
+        LogMessage(kIpTestNoStar);
         FinishTest(false);
         return;
     }
-    auto* job = new IpQueryJob;
+    auto job = std::make_unique<IpQueryJob>();
     job->strIPSource = source;
     job->strFmt = format;
     job->hNotifyWnd = m_hWnd;
     job->nNotifyMsg = WM_IPTEST_DONE;
-    if (!plat::BeginThread(IpQueryThreadProc, job)) {
-        delete job;
-        Log(u"无法启动查询线程.\r\n");
+    if (!StartWorker(IpQueryThreadProc, std::move(job), kNoQueryThread)) {
         FinishTest(false);
     }
 }
 
 plat::LRESULT CZembraDlg::OnIpTestDone(plat::WPARAM wParam, plat::LPARAM) {
-    Log(wParam == 0 ? u"测试结束:成功.\r\n" : u"测试结束:失败.\r\n");
+    LogMessage(wParam == 0 ? kIpTestOk : kIpTestFailed);
     FinishTest(wParam == 0);
     return 0;
 }
 
 void CZembraDlg::StartMailJob(const std::u16string& oldIp, const std::u16string& newIp) {
-    auto* job = new MailJob;
+    auto job = std::make_unique<MailJob>();
     job->hwndNotify = m_hWnd;
     job->nNotifyMsg = WM_MAIL_DONE;
     job->strSubject = FillPlaceholders(theSettings.strSubject, oldIp, newIp, false);
@@ -66,9 +56,7 @@ void CZembraDlg::StartMailJob(const std::u16string& oldIp, const std::u16string&
     job->strUserName = theSettings.strUserName;
     job->strPwd = theSettings.strPwd;
     job->strRecvName = theSettings.strRecvName;
-    if (!plat::BeginThread(MailWorker, job)) {
-        delete job;
-        Log(u"无法启动邮件线程.\r\n");
+    if (!StartWorker(MailWorker, std::move(job), kNoMailThread)) {
         FinishCheck(false);
     }
 }
@@ -77,33 +65,30 @@ void CZembraDlg::TestMail(const std::u16string& server, int port, const std::u16
                           const std::u16string& password, const std::u16string& recipients,
                           const std::u16string& subject, const std::u16string& body) {
     ShowPage(1);
-    Log(u"开始测试邮件...\r\n");
+    LogMessage(kMailTestStart);
     if (server.empty() || user.empty() || password.empty() || recipients.empty() || body.empty()) {
-        Log(u"测试邮件结束: SMTP服务器地址/发件人/收件人/密码/内容 不能为空.\r\n");
+        LogMessage(kMailTestEmpty);
         FinishTest(false);
         return;
     }
-    auto* job = new MailJob;
+    auto job = std::make_unique<MailJob>();
     job->hwndNotify = m_hWnd;
     job->nNotifyMsg = WM_MAILTEST_DONE;
     job->strSubject = FillPlaceholders(subject, theSettings.LastIP, g_strNewIP, false);
-    job->strContent = FillPlaceholders(body, theSettings.LastIP, g_strNewIP, true) +
-                      u"\r\n\r\n(注:实际运行时,会用真实的IP地址代替0.0.0.0.)\r\n";
+    job->strContent = FillPlaceholders(body, theSettings.LastIP, g_strNewIP, true) + kMailTestNote;
     job->strNewIP = kNoAddress;
     job->strSmtp = server;
     job->Port = port;
     job->strUserName = user;
     job->strPwd = password;
     job->strRecvName = recipients;
-    if (!plat::BeginThread(MailWorker, job)) {
-        delete job;
-        Log(u"无法启动邮件线程.\r\n");
+    if (!StartWorker(MailWorker, std::move(job), kNoMailThread)) {
         FinishTest(false);
     }
 }
 
 plat::LRESULT CZembraDlg::OnMailTestDone(plat::WPARAM wParam, plat::LPARAM) {
-    Log(wParam != 0 ? u"邮件测试结束: 失败.\r\n" : u"邮件测试结束: 成功.\r\n");
+    LogMessage(wParam != 0 ? kMailTestFailed : kMailTestOk);
     FinishTest(wParam == 0);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "zembra_app.h"
 
+#include "app_texts.h"
 #include "log/logger.h"
 #include "program_files.h"
 #include "textcodec/ascii_case.h"
@@ -8,20 +9,18 @@
 CZembraApp theApp;
 CZembraDlg* g_pMainDlg = nullptr;
 
-namespace {}  // namespace
-
 bool CZembraApp::InitInstance() {
-    theLogger.init(u"%m/%d/%Y-%H:%M:%S");
+    theLogger.init(kLogTimeFormat);
     std::u16string path;
-    if (FileBesideProgram(u"settings.ini", path) == PathResult::Ok) {
+    if (FileBesideProgram(kSettingsFileName, path) == PathResult::Ok) {
         m_pszProfileName = path;
     }
     g_pMainDlg = new CZembraDlg;
     m_pMainWnd = g_pMainDlg;
     g_pMainDlg->Create();
     if (plat::HWND hwnd = g_pMainDlg->GetSafeHwnd()) {
-        hwnd->ShowWindow(EqualsIgnoringAsciiCase(m_lpCmdLine, u"hide") ? plat::SW_HIDE
-                                                                       : m_nCmdShow);
+        hwnd->ShowWindow(EqualsIgnoringAsciiCase(m_lpCmdLine, kHideArgument) ? plat::kSwHide
+                                                                             : m_nCmdShow);
     }
     return true;
 }

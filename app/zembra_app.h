@@ -12,7 +12,7 @@ class CZembraApp {
 
     // The text after the program name, and the show state asked for.
     std::u16string m_lpCmdLine;
-    int m_nCmdShow = 1;  // SW_SHOWNORMAL
+    int m_nCmdShow = 1;  // kSwShowNormal
     // settings.ini beside the program; empty when the program's path is unknown.
     std::u16string m_pszProfileName;
     CZembraDlg* m_pMainWnd = nullptr;

@@ -17,10 +17,10 @@ class CAboutDlg : public plat::MessageHandler {
     plat::LRESULT WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM wParam,
                              plat::LPARAM) override {
         // The box ends with its button, Esc or its close box.
-        if (msg == plat::WM_CLOSE) {
-            plat::TheUi().EndDialog(hwnd, plat::IDCANCEL);
-        } else if (msg == plat::WM_COMMAND &&
-                   (plat::LoWord(wParam) == plat::IDOK || plat::LoWord(wParam) == plat::IDCANCEL)) {
+        if (msg == plat::kWmClose) {
+            plat::TheUi().EndDialog(hwnd, plat::kIdCancel);
+        } else if (msg == plat::kWmCommand && (plat::LoWord(wParam) == plat::kIdOk ||
+                                               plat::LoWord(wParam) == plat::kIdCancel)) {
             plat::TheUi().EndDialog(hwnd, static_cast<int>(plat::LoWord(wParam)));
         }
         return 0;
@@ -48,16 +48,16 @@ bool CZembraDlg::Create() {
 plat::LRESULT CZembraDlg::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM wParam,
                                      plat::LPARAM lParam) {
     switch (msg) {
-        case plat::WM_INITDIALOG:
+        case plat::kWmInitDialog:
             m_hWnd = hwnd;
             OnInitDialog();
             return 0;
-        case plat::WM_SYSCOMMAND:
+        case plat::kWmSysCommand:
             OnSysCommand(static_cast<unsigned>(wParam));
             return 0;
-        case plat::WM_COMMAND:
+        case plat::kWmCommand:
             switch (plat::LoWord(wParam)) {
-                case plat::IDOK:
+                case plat::kIdOk:
                     OnRunStop();
                     break;
                 case IDC_CLEAR_LOG:
@@ -66,7 +66,7 @@ plat::LRESULT CZembraDlg::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM
                 case IDC_CLEAR_IP:
                     OnClearRecordedIP();
                     break;
-                case plat::IDCANCEL:
+                case plat::kIdCancel:
                     OnExit();
                     break;
                 default:
@@ -83,15 +83,15 @@ plat::LRESULT CZembraDlg::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM
             return OnMailTestDone(wParam, lParam);
         case WM_TRAY_NOTIFY:
             return OnTrayNotify(wParam, lParam);
-        case plat::WM_TIMER:
+        case plat::kWmTimer:
             OnTimer(static_cast<unsigned>(wParam));
             return 0;
-        case plat::WM_CLOSE:
+        case plat::kWmClose:
             OnClose();
             return 0;
-        case plat::WM_NOTIFY: {
+        case plat::kWmNotify: {
             const auto* hdr = reinterpret_cast<const plat::NMHDR*>(lParam);
-            if (hdr && hdr->idFrom == IDC_LIST_PAGES && hdr->code == plat::LVN_ITEMCHANGING) {
+            if (hdr && hdr->idFrom == IDC_LIST_PAGES && hdr->code == plat::kLvnItemChanging) {
                 return OnPageChanging(*reinterpret_cast<const plat::NMLISTVIEW*>(lParam));
             }
             return 0;
@@ -110,33 +110,33 @@ bool CZembraDlg::OnInitDialog() {
     m_hWnd->SetIcon(m_hIcon);
     theLogger.addWindowAppender(m_hWnd);
 
-    m_hWnd->InsertListItem(IDC_LIST_PAGES, 0, u"设置", IDI_SETTING);
-    m_hWnd->InsertListItem(IDC_LIST_PAGES, 1, u"日志", IDI_LOG);
+    m_hWnd->InsertListItem(IDC_LIST_PAGES, 0, kPageSettingName, IDI_SETTING);
+    m_hWnd->InsertListItem(IDC_LIST_PAGES, 1, kPageLogName, IDI_LOG);
 
     m_pageSetting.Create(m_hWnd);
     m_pageSetting.pOwner = this;
     m_pageLog.Create(m_hWnd);
     if (plat::HWND page = m_pageSetting.GetSafeHwnd()) {
         page->MoveTo(kPageLeft, kPageTop);
-        page->ShowWindow(plat::SW_SHOW);
+        page->ShowWindow(plat::kSwShow);
     }
     if (plat::HWND page = m_pageLog.GetSafeHwnd()) {
         page->MoveTo(kPageLeft, kPageTop);
-        page->ShowWindow(plat::SW_HIDE);
+        page->ShowWindow(plat::kSwHide);
     }
 
     m_nid = plat::NotifyIconData{};
     m_nid.hWnd = m_hWnd;
     m_nid.uID = kTrayId;
-    m_nid.uFlags = plat::NIF_MESSAGE | plat::NIF_ICON | plat::NIF_TIP;
+    m_nid.uFlags = plat::kNifMessage | plat::kNifIcon | plat::kNifTip;
     m_nid.uCallbackMessage = WM_TRAY_NOTIFY;
     m_nid.iconId = IDR_MAINFRAME;
     m_nid.szTip = kAppCaption;
     m_nid.szInfo = kNoAddress;
     m_nid.uTimeout = kBalloonTimeout;
     m_nid.szInfoTitle = kAppCaption;
-    m_nid.dwInfoFlags = plat::NIIF_INFO;
-    plat::TheUi().NotifyIcon(plat::NIM_ADD, m_nid);
+    m_nid.dwInfoFlags = plat::kNiifInfo;
+    plat::TheUi().NotifyIcon(plat::kNimAdd, m_nid);
 
     LoadSettings();
     UpdateTitleAndTip(theSettings.LastIP, false);
@@ -154,16 +154,16 @@ void CZembraDlg::ShowPage(int page) {
     plat::HWND setting = m_pageSetting.GetSafeHwnd();
     plat::HWND log = m_pageLog.GetSafeHwnd();
     if (setting) {
-        setting->ShowWindow(page == 0 ? plat::SW_SHOW : plat::SW_HIDE);
+        setting->ShowWindow(page == 0 ? plat::kSwShow : plat::kSwHide);
     }
     if (log) {
-        log->ShowWindow(page == 1 ? plat::SW_SHOW : plat::SW_HIDE);
+        log->ShowWindow(page == 1 ? plat::kSwShow : plat::kSwHide);
     }
     g_nCurPage = page;
 }
 
 plat::LRESULT CZembraDlg::OnPageChanging(const plat::NMLISTVIEW& change) {
-    if ((change.uChanged & plat::LVIF_STATE) && (change.uNewState & plat::LVIS_FOCUSED)) {
+    if ((change.uChanged & plat::kLvifState) && (change.uNewState & plat::kLvisFocused)) {
         ShowPage(change.iItem);
     }
     return 0;
@@ -177,12 +177,12 @@ void CZembraDlg::OnSysCommand(unsigned id) {
 }
 
 void CZembraDlg::OnClose() {
-    m_hWnd->ShowWindow(plat::SW_MINIMIZE);
-    m_hWnd->ShowWindow(plat::SW_HIDE);
+    m_hWnd->ShowWindow(plat::kSwMinimize);
+    m_hWnd->ShowWindow(plat::kSwHide);
 }
 
 void CZembraDlg::OnExit() {
-    plat::TheUi().NotifyIcon(plat::NIM_DELETE, m_nid);
+    plat::TheUi().NotifyIcon(plat::kNimDelete, m_nid);
     plat::HWND hwnd = m_hWnd;
     m_hWnd = nullptr;
     hwnd->DestroyWindow();
@@ -190,9 +190,9 @@ void CZembraDlg::OnExit() {
 }
 
 plat::LRESULT CZembraDlg::OnTrayNotify(plat::WPARAM, plat::LPARAM lParam) {
-    if (lParam == plat::WM_LBUTTONUP || lParam == plat::WM_RBUTTONUP) {
-        m_hWnd->ShowWindow(plat::SW_SHOW);
-        m_hWnd->ShowWindow(plat::SW_RESTORE);
+    if (lParam == plat::kWmLButtonUp || lParam == plat::kWmRButtonUp) {
+        m_hWnd->ShowWindow(plat::kSwShow);
+        m_hWnd->ShowWindow(plat::kSwRestore);
     }
     return 0;
 }

@@ -9,7 +9,7 @@
 #include "platform/window.h"
 #include "settings/setting_page.h"
 
-inline constexpr unsigned WM_TRAY_NOTIFY = plat::WM_USER + 5;
+inline constexpr unsigned WM_TRAY_NOTIFY = plat::kWmUser + 5;
 
 // Which page is shown: 0 the settings page, 1 the log page.
 extern int g_nCurPage;

@@ -69,11 +69,18 @@ HttpClient::~HttpClient() {
 }
 
 bool HttpClient::closeSocket() {
-    if (sock == plat::INVALID_SOCKET || plat::CloseSocket(sock) == plat::SOCKET_ERROR) {
+    if (sock == plat::kInvalidSocket) {
+        // An attached stream without a socket of ours ends here all the same.
+        if (!connected) {
+            return false;
+        }
+    } else if (plat::CloseSocket(sock) == plat::kSocketError) {
         return false;
     }
-    sock = plat::INVALID_SOCKET;
+    sock = plat::kInvalidSocket;
     connected = false;
+    stream_ = nullptr;
+    socketStream_.reset();
     return true;
 }
 
@@ -110,11 +117,23 @@ bool HttpClient::connect(const char* host, std::uint16_t port_) {
     if (!plat::ResolveIPv4(host, &address)) {
         return false;
     }
-    if (plat::Connect(sock, address, port_) != 0) {
+    if (plat::Connect(sock, address, port_, deadline) != 0) {
         return false;
     }
-    connected = true;
+    socketStream_.emplace(sock, deadline);
+    attach(*socketStream_);
     return true;
+}
+
+void HttpClient::attach(ByteStream& stream) {
+    stream_ = &stream;
+    connected = true;
+}
+
+bool HttpClient::sendRequest() {
+    return connected && request.length > 0 &&
+           stream_->send(reinterpret_cast<const char*>(request.data.get()), request.length) ==
+               request.length;
 }
 
 const char* HttpClient::buildRequest(const char* path, const char* host, std::int32_t* size) {
@@ -145,12 +164,22 @@ const char* HttpClient::buildRequest(const char* path, const char* host, std::in
 }
 
 bool HttpClient::receiveHead() {
-    if (!connected || headComplete) {
+    if (!connected || headComplete || stream_ == nullptr) {
         return false;
     }
-    for (int i = 0; i < kMaxHead; ++i) {
-        char byte = 0;
-        const int got = plat::Recv(sock, &byte, 1);
+    // A look at what has come, then a receive of exactly the head's part of it: two calls
+    // for a head that arrives in one piece, and the body stays in the stream.
+    char block[kMaxHead];
+    while (head.length < kMaxHead) {
+        const int seen = stream_->peek(block, kMaxHead - head.length);
+        if (seen < 0) {
+            closeSocket();
+            return false;
+        }
+        if (seen == 0) {
+            return false;
+        }
+        const int got = stream_->receive(block, headPart(block, seen));
         if (got < 0) {
             closeSocket();
             return false;
@@ -158,35 +187,46 @@ bool HttpClient::receiveHead() {
         if (got == 0) {
             return false;
         }
-        head.append(&byte, 1);
-        if (head.length < 4) {
-            continue;
-        }
-        char last[4];
+        head.append(block, got);
+        char last[4] = {};
         head.seek(head.length - 4);
-        head.read(last, 4);
-        if (std::memcmp(last, kHeadEnd, 4) != 0) {
-            continue;
-        }
-        headComplete = true;
-        bodyReceived = 0;
-        contentLength = 0;
-        chunkSize = 0;
-        chunkConsumed = 0;
-        chunked = false;
-        char value[kMaxFieldValue + 1] = {};
-        if (headerValue(kFieldContentLength, value) > 0) {
-            // Content-Length decides; the transfer coding is then not looked at.
-            contentLength = ParseLong(value, 10);
+        if (head.read(last, 4) == 4 && std::memcmp(last, kHeadEnd, 4) == 0) {
+            readFraming();
             return true;
         }
-        std::memset(value, 0, sizeof value);
-        chunked =
-            headerValue(kFieldTransferEncoding, value) == static_cast<int>(sizeof kChunked - 1) &&
-            std::memcmp(value, kChunked, sizeof kChunked - 1) == 0;
-        return true;
     }
     return false;
+}
+
+std::int32_t HttpClient::headPart(const char* seen, std::int32_t n) const {
+    // The empty line may begin in the last three bytes already taken.
+    char window[3 + kMaxHead];
+    const std::int32_t kept = std::min<std::int32_t>(3, head.length);
+    if (kept > 0) {
+        std::memcpy(window, head.data.get() + head.length - kept, static_cast<std::size_t>(kept));
+    }
+    std::memcpy(window + kept, seen, static_cast<std::size_t>(n));
+    const char* end = window + kept + n;
+    const char* found = std::search(static_cast<const char*>(window), end, kHeadEnd, kHeadEnd + 4);
+    return found == end ? n : static_cast<std::int32_t>(found + 4 - window) - kept;
+}
+
+void HttpClient::readFraming() {
+    headComplete = true;
+    bodyReceived = 0;
+    contentLength = 0;
+    chunkSize = 0;
+    chunkConsumed = 0;
+    chunked = false;
+    char value[kMaxFieldValue + 1] = {};
+    if (headerValue(kFieldContentLength, value) > 0) {
+        // Content-Length decides; the transfer coding is then not looked at.
+        contentLength = ParseLong(value, 10);
+        return;
+    }
+    std::memset(value, 0, sizeof value);
+    chunked = headerValue(kFieldTransferEncoding, value) == static_cast<int>(sizeof kChunked - 1) &&
+              std::memcmp(value, kChunked, sizeof kChunked - 1) == 0;
 }
 
 int HttpClient::statusCode() {
@@ -237,7 +277,7 @@ int HttpClient::receiveBody(char* buffer) {
 }
 
 int HttpClient::receivePlain(char* buffer) {
-    const int got = plat::Recv(sock, buffer, kBodyBlock);
+    const int got = stream_->receive(buffer, kBodyBlock);
     if (got <= 0) {
         closeSocket();
         return got;
@@ -252,7 +292,7 @@ int HttpClient::receivePlain(char* buffer) {
 
 int HttpClient::receiveChunked(char* buffer) {
     for (;;) {
-        const int got = plat::Recv(sock, buffer, kBodyBlock);
+        const int got = stream_->receive(buffer, kBodyBlock);
         if (got <= 0) {
             closeSocket();
             return got;

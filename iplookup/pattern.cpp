@@ -11,11 +11,25 @@ int TextLength(std::u16string_view s) {
     return static_cast<int>(nul == std::u16string_view::npos ? s.size() : nul);
 }
 
+// The states of the search.
+enum class Search {
+    FindPrefix,      // where the prefix may begin
+    MatchPrefix,     // the prefix, from its anchor on
+    Wildcard,        // the "*": the address starts here
+    FindSuffix,      // where the suffix may begin; the address grows meanwhile
+    RememberSuffix,  // the candidate, to come back to if the suffix fails there
+    MatchSuffix,     // the suffix, from the candidate on
+};
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, char16_t to) {
+    for (auto at = text.find(from); at != std::u16string::npos; at = text.find(from, at + 1)) {
+        text.replace(at, from.size(), 1, to);
+    }
+}
+
 }  // namespace
 
-// A state machine over a text position t and a pattern position p: 1 looks for where the
-// prefix may begin, 3 matches the prefix, 2 is the wildcard, 4 looks for where the suffix
-// may begin, 5 remembers that candidate and 6 matches the suffix. Only the first "*" of
+// A state machine over a text position t and a pattern position p. Only the first "*" of
 // the pattern is a wildcard; the leftmost prefix and the first suffix after it are used.
 bool ExtractByPattern(std::u16string_view pattern, std::u16string_view text, int* start, int* end) {
     int t = 0;
@@ -25,62 +39,62 @@ bool ExtractByPattern(std::u16string_view pattern, std::u16string_view text, int
     int savedP = 0;
     int first = -1;
     int last = -1;
-    int state = 1;
+    Search state = Search::FindPrefix;
     while (At(text, t) != u'\0' && At(pattern, p) != u'\0') {
         const char16_t x = At(text, t);
         const char16_t c = At(pattern, p);
         switch (state) {
-            case 1:
+            case Search::FindPrefix:
                 if (c == u'*') {
-                    state = 2;
+                    state = Search::Wildcard;
                 } else if (x == c) {
                     anchor = t;
-                    state = 3;
+                    state = Search::MatchPrefix;
                 } else {
                     ++t;
                 }
                 break;
-            case 3:
+            case Search::MatchPrefix:
                 if (x == c) {
                     ++t;
                     ++p;
                 } else if (c == u'*') {
-                    state = 2;
+                    state = Search::Wildcard;
                 } else {
                     t = anchor + 1;
                     p = 0;
-                    state = 1;
+                    state = Search::FindPrefix;
                 }
                 break;
-            case 2:
+            case Search::Wildcard:
                 first = t;
                 ++p;
                 // Without a suffix the address runs to the end of the page; with one it
                 // ends before the suffix, so nothing is passed yet.
                 last = At(pattern, p) == u'\0' ? TextLength(text) - 1 : t - 1;
-                state = 4;
+                state = Search::FindSuffix;
                 break;
-            case 4:
+            case Search::FindSuffix:
                 if (x == c) {
-                    state = 5;
+                    state = Search::RememberSuffix;
                 } else {
                     last = t;
                     ++t;
                 }
                 break;
-            case 5:
+            case Search::RememberSuffix:
                 savedT = t;
                 savedP = p;
-                state = 6;
+                state = Search::MatchSuffix;
                 break;
-            case 6:
+            case Search::MatchSuffix:
                 if (x == c) {
                     ++t;
                     ++p;
                 } else {
                     t = savedT + 1;
                     p = savedP;
-                    state = 4;
+                    state = Search::FindSuffix;
                 }
                 break;
         }
@@ -92,4 +106,26 @@ bool ExtractByPattern(std::u16string_view pattern, std::u16string_view text, int
     *start = first;
     *end = last;
     return true;
+}
+
+std::u16string WorkingPattern(std::u16string format) {
+    ReplaceAll(format, u"\\r", u'\r');
+    ReplaceAll(format, u"\\t", u'\t');
+    ReplaceAll(format, u"\\n", u'\n');
+    return format;
+}
+
+Extraction ExtractAddress(std::u16string_view format, std::u16string_view text,
+                          std::u16string& address) {
+    int start = 0;
+    int end = 0;
+    if (!ExtractByPattern(WorkingPattern(std::u16string(format)), text, &start, &end)) {
+        return Extraction::NotFound;
+    }
+    const int count = end - start + 1;
+    if (count > kMaxAddress) {
+        return Extraction::TooLong;
+    }
+    address.assign(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+    return Extraction::Found;
 }

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/codepage.h"
+#include "platform/local_time.h"
 
 TavoLogger::Logger theLogger;
 
@@ -18,7 +19,7 @@ std::u16string FormatTime(const std::u16string& format) {
     }
     std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    plat::LocalTime(now, local);
     char buffer[128] = {};
     size_t n = narrow.empty() ? 0 : std::strftime(buffer, sizeof buffer, narrow.c_str(), &local);
     return std::u16string(buffer, buffer + n);

@@ -70,7 +70,7 @@ bool ParseInt(const std::u16string& text, int& value) {
 
 void CDataExchange::Fail(int id, std::u16string_view message) {
     m_bFailed = true;
-    plat::TheUi().MessageBox(m_hWnd, message);
+    plat::TheUi().MessageBoxW(m_hWnd, message);
     m_hWnd->SetFocusItem(id);
 }
 
@@ -79,9 +79,9 @@ void DDX_Text(CDataExchange& dx, int id, std::u16string& value) {
         return;
     }
     if (dx.m_bSaveAndValidate) {
-        value = dx.m_hWnd->GetDlgItemText(id);
+        value = dx.m_hWnd->GetDlgItemTextW(id);
     } else {
-        dx.m_hWnd->SetDlgItemText(id, value);
+        dx.m_hWnd->SetDlgItemTextW(id, value);
     }
 }
 
@@ -90,11 +90,11 @@ void DDX_Text(CDataExchange& dx, int id, int& value) {
         return;
     }
     if (!dx.m_bSaveAndValidate) {
-        dx.m_hWnd->SetDlgItemText(id, Decimal(value));
+        dx.m_hWnd->SetDlgItemTextW(id, Decimal(value));
         return;
     }
     int parsed = 0;
-    if (!ParseInt(dx.m_hWnd->GetDlgItemText(id), parsed)) {
+    if (!ParseInt(dx.m_hWnd->GetDlgItemTextW(id), parsed)) {
         dx.Fail(id, kNotAnInteger);
         return;
     }

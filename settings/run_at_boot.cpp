@@ -5,7 +5,7 @@
 #include "textcodec/ascii_case.h"
 
 std::u16string RunAtBootCommand() {
-    std::u16string path = plat::GetModuleFileName();
+    std::u16string path = plat::GetModuleFileNameW();
     if (path.empty()) {
         return {};
     }

@@ -55,14 +55,14 @@ void CSettingPage::DoDataExchange(CDataExchange& dx) {
 plat::LRESULT CSettingPage::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM wParam,
                                        plat::LPARAM) {
     switch (msg) {
-        case plat::WM_INITDIALOG:
+        case plat::kWmInitDialog:
             m_hWnd = hwnd;
             return 1;
-        case plat::WM_TIMER:
+        case plat::kWmTimer:
             OnTimer(static_cast<unsigned>(wParam));
             return 0;
-        case plat::WM_COMMAND:
-            if (plat::HiWord(wParam) != plat::BN_CLICKED) {
+        case plat::kWmCommand:
+            if (plat::HiWord(wParam) != plat::kBnClicked) {
                 return 0;
             }
             switch (static_cast<int>(plat::LoWord(wParam))) {
@@ -78,10 +78,10 @@ plat::LRESULT CSettingPage::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPAR
                 case IDC_TEST_COMMAND:
                     OnTestCommand();
                     break;
-                case plat::IDOK:
+                case plat::kIdOk:
                     OnOK();
                     break;
-                case plat::IDCANCEL:
+                case plat::kIdCancel:
                     OnCancel();
                     break;
                 default:
@@ -99,7 +99,7 @@ void CSettingPage::OnSave() {
     }
     bool ok = pOwner->SaveSettings();
     strNote = ok ? kSettingSaved : kSettingSaveFailed;
-    m_hWnd->SetDlgItemText(IDC_NOTE, strNote);
+    m_hWnd->SetDlgItemTextW(IDC_NOTE, strNote);
     // Setting the timer again restarts the second.
     m_hWnd->SetTimer(kNoteTimerId, kNoteTimerMs);
 }
@@ -107,7 +107,7 @@ void CSettingPage::OnSave() {
 void CSettingPage::OnTimer(unsigned id) {
     m_hWnd->KillTimer(id);
     strNote = kSettingNote;
-    m_hWnd->SetDlgItemText(IDC_NOTE, strNote);
+    m_hWnd->SetDlgItemTextW(IDC_NOTE, strNote);
 }
 
 // The tests go on with the members as they stand when the exchange refuses a value.

@@ -6,10 +6,10 @@ namespace {
 using plat::ControlKind;
 using plat::ControlTemplate;
 
-constexpr unsigned kEdit = plat::WS_BORDER | plat::WS_TABSTOP | plat::ES_AUTOHSCROLL;
-constexpr unsigned kCheck = plat::WS_TABSTOP;
-constexpr unsigned kButton = plat::WS_TABSTOP;
-constexpr unsigned kLabel = plat::WS_GROUP;
+constexpr unsigned kEdit = plat::kWsBorder | plat::kWsTabStop | plat::kEsAutoHScroll;
+constexpr unsigned kCheck = plat::kWsTabStop;
+constexpr unsigned kButton = plat::kWsTabStop;
+constexpr unsigned kLabel = plat::kWsGroup;
 
 // Tab order first, then the labels without an id and the group boxes.
 constexpr ControlTemplate kControls[] = {
@@ -26,11 +26,11 @@ constexpr ControlTemplate kControls[] = {
     {IDC_USER_NAME, ControlKind::Edit, u"", 56, 119, 105, 14, kEdit},
     {IDC_RECV_NAME, ControlKind::Edit, u"", 56, 135, 105, 14, kEdit},
     {IDC_PORT, ControlKind::Edit, u"", 204, 103, 105, 14, kEdit},
-    {IDC_PASSWORD, ControlKind::Edit, u"", 204, 119, 105, 14, kEdit | plat::ES_PASSWORD},
+    {IDC_PASSWORD, ControlKind::Edit, u"", 204, 119, 105, 14, kEdit | plat::kEsPassword},
     {IDC_SUBJECT, ControlKind::Edit, u"", 56, 154, 254, 14, kEdit},
     {IDC_CONTENT, ControlKind::Edit, u"", 56, 173, 254, 22,
-     plat::WS_BORDER | plat::WS_TABSTOP | plat::ES_MULTILINE | plat::ES_AUTOVSCROLL |
-         plat::WS_VSCROLL},
+     plat::kWsBorder | plat::kWsTabStop | plat::kEsMultiLine | plat::kEsAutoVScroll |
+         plat::kWsVScroll},
     {IDC_TEST_MAIL, ControlKind::PushButton, u"测试email", 176, 137, 50, 14, kButton},
     {IDC_EXEC, ControlKind::CheckBox, u"存储IP地址文件,并以之为参数运行以下命令", 7, 208, 169, 10,
      kCheck},

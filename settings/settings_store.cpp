@@ -1,6 +1,8 @@
 #include "settings/settings_store.h"
 
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "log/logger.h"
 #include "settings/password.h"
@@ -12,6 +14,8 @@ namespace {
 constexpr std::u16string_view kSetting = u"SETTING";
 constexpr std::u16string_view kEmail = u"EMAIL";
 constexpr std::u16string_view kIp = u"IP";
+constexpr std::u16string_view kPasswordKey = u"strPwd";
+constexpr std::u16string_view kLastIpKey = u"LastIP";
 
 constexpr const char16_t* kRunning = u"配置保存失败,先停止后再保存配置.\r\n";
 constexpr const char16_t* kEmptySource = u"配置保存失败,IP源或格式字符串不能为空.\r\n";
@@ -22,59 +26,122 @@ constexpr const char16_t* kNoContent =
     u"配置保存失败, 邮件内容不能为空,可用 @OLDIP/@NEWIP 代表新旧IP地址,用 @HOSTNAME "
     u"代表主机名.\r\n";
 constexpr const char16_t* kWriteFailed = u"配置保存失败,无法写入配置文件: ";
+constexpr const char16_t* kWriteFailedEnd = u"\r\n";
 constexpr const char16_t* kSaved = u"配置保存成功.\r\n";
 
-void Log(std::u16string_view text) {
-    theLogger.begin(3) << text;
-    theLogger.end();
+// One key of settings.ini: where it lives, the field of the record it holds, the page's
+// member that shows it (none for LastIP, which only the check cycle writes) and the value
+// an absent key reads as. Flags are 0 or 1 on the page and in the file.
+template <class Field, class Member, class Default>
+struct Binding {
+    Field AppSettings::*field;
+    Member CSettingPage::*member;
+    Default defaultValue;
+};
+using FlagBinding = Binding<bool, int, bool>;
+using NumberBinding = Binding<int, int, int>;
+using TextBinding = Binding<std::u16string, std::u16string, const char16_t*>;
+
+struct SettingKey {
+    std::u16string_view section;
+    std::u16string_view key;
+    std::variant<FlagBinding, NumberBinding, TextBinding> binding;
+};
+
+// In the order in which they are read and written. bRunAtBoot has no key: the autostart
+// entry keeps it.
+const SettingKey kKeys[] = {
+    {kSetting, u"bAutoRun", FlagBinding{&AppSettings::bAutoRun, &CSettingPage::bAutoRun, false}},
+    {kSetting, u"bAlwaysReport",
+     FlagBinding{&AppSettings::bAlwaysReport, &CSettingPage::bAlwaysReport, false}},
+    {kSetting, u"bPop", FlagBinding{&AppSettings::bPop, &CSettingPage::bPop, true}},
+    {kSetting, u"strIPSource",
+     TextBinding{&AppSettings::strIPSource, &CSettingPage::strIPSource, kDefaultIPSource}},
+    {kSetting, u"strFmt", TextBinding{&AppSettings::strFmt, &CSettingPage::strFmt, kDefaultFmt}},
+    {kSetting, u"nMinute",
+     NumberBinding{&AppSettings::nMinute, &CSettingPage::nMinute, kDefaultMinute}},
+    {kEmail, u"bSendEmail",
+     FlagBinding{&AppSettings::bSendEmail, &CSettingPage::bSendEmail, false}},
+    {kEmail, u"strSmtp", TextBinding{&AppSettings::strSmtp, &CSettingPage::strSmtp, u""}},
+    {kEmail, u"Port", NumberBinding{&AppSettings::Port, &CSettingPage::Port, kDefaultPort}},
+    {kEmail, u"strUserName",
+     TextBinding{&AppSettings::strUserName, &CSettingPage::strUserName, u""}},
+    {kEmail, kPasswordKey, TextBinding{&AppSettings::strPwd, &CSettingPage::strPwd, u""}},
+    {kEmail, u"strRecvName",
+     TextBinding{&AppSettings::strRecvName, &CSettingPage::strRecvName, u""}},
+    {kEmail, u"strContent",
+     TextBinding{&AppSettings::strContent, &CSettingPage::strContent, kDefaultContent}},
+    {kEmail, u"strSubject",
+     TextBinding{&AppSettings::strSubject, &CSettingPage::strSubject, kDefaultSubject}},
+    {kSetting, u"bExec", FlagBinding{&AppSettings::bExec, &CSettingPage::bExec, false}},
+    {kSetting, u"strExec",
+     TextBinding{&AppSettings::strExec, &CSettingPage::strExec, kDefaultExec}},
+    {kIp, kLastIpKey, TextBinding{&AppSettings::LastIP, nullptr, kNoAddress}},
+};
+
+// Reads the key into its field; the password as stored.
+void ReadKey(const plat::Profile& p, const SettingKey& k, AppSettings& s) {
+    std::visit(
+        [&](const auto& b) {
+            using B = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<B, FlagBinding>) {
+                s.*b.field = p.GetInt(k.section, k.key, b.defaultValue ? 1 : 0) != 0;
+            } else if constexpr (std::is_same_v<B, NumberBinding>) {
+                s.*b.field = p.GetInt(k.section, k.key, b.defaultValue);
+            } else {
+                s.*b.field = p.GetString(k.section, k.key, b.defaultValue);
+            }
+        },
+        k.binding);
 }
 
-bool ReadBool(const plat::Profile& p, std::u16string_view section, std::u16string_view key,
-              bool defaultValue) {
-    return p.GetInt(section, key, defaultValue ? 1 : 0) != 0;
+// Writes the field; the password in its stored form only.
+bool WriteKey(plat::Profile& p, const SettingKey& k, const AppSettings& s) {
+    return std::visit(
+        [&](const auto& b) {
+            using B = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<B, TextBinding>) {
+                const std::u16string& value = s.*b.field;
+                return p.SetString(k.section, k.key,
+                                   k.key == kPasswordKey ? EncryptPassword(value) : value);
+            } else {
+                return p.SetInt(k.section, k.key, static_cast<int>(s.*b.field));
+            }
+        },
+        k.binding);
+}
+
+bool OnPage(const SettingKey& k) {
+    return std::visit([](const auto& b) { return b.member != nullptr; }, k.binding);
 }
 
 // The page's values as settings; LastIP is not the page's.
 AppSettings FromPage(const CSettingPage& page, const AppSettings& current) {
     AppSettings s = current;
     s.bRunAtBoot = page.bRunAtBoot != 0;
-    s.bAutoRun = page.bAutoRun != 0;
-    s.bAlwaysReport = page.bAlwaysReport != 0;
-    s.bPop = page.bPop != 0;
-    s.strIPSource = page.strIPSource;
-    s.strFmt = page.strFmt;
-    s.nMinute = page.nMinute;
-    s.bSendEmail = page.bSendEmail != 0;
-    s.strSmtp = page.strSmtp;
-    s.Port = page.Port;
-    s.strUserName = page.strUserName;
-    s.strPwd = page.strPwd;
-    s.strRecvName = page.strRecvName;
-    s.strContent = page.strContent;
-    s.strSubject = page.strSubject;
-    s.bExec = page.bExec != 0;
-    s.strExec = page.strExec;
+    for (const SettingKey& k : kKeys) {
+        std::visit(
+            [&](const auto& b) {
+                if (b.member) {
+                    s.*b.field = static_cast<std::decay_t<decltype(s.*b.field)>>(page.*b.member);
+                }
+            },
+            k.binding);
+    }
     return s;
 }
 
 void ToPage(const AppSettings& s, CSettingPage& page) {
     page.bRunAtBoot = s.bRunAtBoot;
-    page.bAutoRun = s.bAutoRun;
-    page.bAlwaysReport = s.bAlwaysReport;
-    page.bPop = s.bPop;
-    page.strIPSource = s.strIPSource;
-    page.strFmt = s.strFmt;
-    page.nMinute = s.nMinute;
-    page.bSendEmail = s.bSendEmail;
-    page.strSmtp = s.strSmtp;
-    page.Port = s.Port;
-    page.strUserName = s.strUserName;
-    page.strPwd = s.strPwd;
-    page.strRecvName = s.strRecvName;
-    page.strContent = s.strContent;
-    page.strSubject = s.strSubject;
-    page.bExec = s.bExec;
-    page.strExec = s.strExec;
+    for (const SettingKey& k : kKeys) {
+        std::visit(
+            [&](const auto& b) {
+                if (b.member) {
+                    page.*b.member = s.*b.field;
+                }
+            },
+            k.binding);
+    }
 }
 
 // The first check the page's values fail, or null.
@@ -101,20 +168,12 @@ const char16_t* Refusal(const CSettingPage& page) {
 }
 
 bool Store(plat::Profile& p, const AppSettings& s) {
-    return p.SetInt(kSetting, u"bAutoRun", s.bAutoRun) &&
-           p.SetInt(kSetting, u"bAlwaysReport", s.bAlwaysReport) &&
-           p.SetInt(kSetting, u"bPop", s.bPop) &&
-           p.SetString(kSetting, u"strIPSource", s.strIPSource) &&
-           p.SetString(kSetting, u"strFmt", s.strFmt) &&
-           p.SetInt(kSetting, u"nMinute", s.nMinute) &&
-           p.SetInt(kEmail, u"bSendEmail", s.bSendEmail) &&
-           p.SetString(kEmail, u"strSmtp", s.strSmtp) && p.SetInt(kEmail, u"Port", s.Port) &&
-           p.SetString(kEmail, u"strUserName", s.strUserName) &&
-           p.SetString(kEmail, u"strPwd", EncryptPassword(s.strPwd)) &&
-           p.SetString(kEmail, u"strRecvName", s.strRecvName) &&
-           p.SetString(kEmail, u"strContent", s.strContent) &&
-           p.SetString(kEmail, u"strSubject", s.strSubject) &&
-           p.SetInt(kSetting, u"bExec", s.bExec) && p.SetString(kSetting, u"strExec", s.strExec);
+    for (const SettingKey& k : kKeys) {
+        if (OnPage(k) && !WriteKey(p, k, s)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -122,23 +181,9 @@ bool Store(plat::Profile& p, const AppSettings& s) {
 bool LoadSettings(CSettingPage& page, AppSettings& settings, const plat::ProfileFile& profile) {
     settings.bRunAtBoot = IsRunAtBootRegistered();
     const plat::Profile p = profile.Read();
-    settings.bAutoRun = ReadBool(p, kSetting, u"bAutoRun", false);
-    settings.bAlwaysReport = ReadBool(p, kSetting, u"bAlwaysReport", false);
-    settings.bPop = ReadBool(p, kSetting, u"bPop", true);
-    settings.strIPSource = p.GetString(kSetting, u"strIPSource", kDefaultIPSource);
-    settings.strFmt = p.GetString(kSetting, u"strFmt", kDefaultFmt);
-    settings.nMinute = p.GetInt(kSetting, u"nMinute", kDefaultMinute);
-    settings.bSendEmail = ReadBool(p, kEmail, u"bSendEmail", false);
-    settings.strSmtp = p.GetString(kEmail, u"strSmtp", u"");
-    settings.Port = p.GetInt(kEmail, u"Port", kDefaultPort);
-    settings.strUserName = p.GetString(kEmail, u"strUserName", u"");
-    settings.strPwd = p.GetString(kEmail, u"strPwd", u"");
-    settings.strRecvName = p.GetString(kEmail, u"strRecvName", u"");
-    settings.strContent = p.GetString(kEmail, u"strContent", kDefaultContent);
-    settings.strSubject = p.GetString(kEmail, u"strSubject", kDefaultSubject);
-    settings.bExec = ReadBool(p, kSetting, u"bExec", false);
-    settings.strExec = p.GetString(kSetting, u"strExec", kDefaultExec);
-    settings.LastIP = p.GetString(kIp, u"LastIP", kNoAddress);
+    for (const SettingKey& k : kKeys) {
+        ReadKey(p, k, settings);
+    }
     settings.strPwd = DecryptPassword(settings.strPwd);
     ToPage(settings, page);
     page.UpdateData(false);
@@ -148,30 +193,29 @@ bool LoadSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
 bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::ProfileFile& profile,
                   bool running) {
     if (running) {
-        Log(kRunning);
+        LogMessage(kRunning);
         return false;
     }
     if (!page.UpdateData(true)) {
         return false;  // the page has told the user which value
     }
     if (const char16_t* refusal = Refusal(page)) {
-        Log(refusal);
+        LogMessage(refusal);
         return false;
     }
     // The file is written before anything else changes, so a save that cannot be written
     // leaves the settings, the file and the autostart entry as they were.
     AppSettings saved = FromPage(page, settings);
     if (!profile.Update([&](plat::Profile& p) { return Store(p, saved); })) {
-        theLogger.begin(3) << kWriteFailed << profile.Path() << u"\r\n";
-        theLogger.end();
+        LogMessage(kWriteFailed, profile.Path(), kWriteFailedEnd);
         return false;
     }
     settings = saved;
     ApplyRunAtBoot(settings.bRunAtBoot);  // a failure shows as unticked at the next start
-    Log(kSaved);
+    LogMessage(kSaved);
     return true;
 }
 
 bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address) {
-    return profile.WriteProfileString(kIp, u"LastIP", address);
+    return profile.WriteProfileStringW(kIp, kLastIpKey, address);
 }

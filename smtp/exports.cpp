@@ -2,8 +2,8 @@
 // no start-up, so nothing runs when the library is loaded.
 #include <smtp.h>
 
-#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <textcodec/textcodec.h>
@@ -27,16 +27,31 @@ CSMTP* Session(SMTP_HANDLE handle) {
     return static_cast<CSMTP*>(handle);
 }
 
-// Entries are separated by "," or ";"; empty entries are dropped, blanks are kept.
+// Entries are separated by "," or ";" and lose the blanks around them ("a@x, b@y" is
+// two addresses, not one beginning with a blank); entries left empty are dropped.
 void SplitRecipients(const std::u16string& recipients, std::vector<std::u16string>& out) {
+    constexpr std::u16string_view kBlanks = u" \t";
     const std::u16string text = recipients + u",";
     std::size_t start = 0;
     for (std::size_t end = text.find_first_of(u",;"); end != std::u16string::npos;
          end = text.find_first_of(u",;", start)) {
-        if (end > start) {
-            out.push_back(text.substr(start, end - start));
+        const std::size_t first = text.find_first_not_of(kBlanks, start);
+        if (first < end) {
+            const std::size_t last = text.find_last_not_of(kBlanks, end - 1);
+            out.push_back(text.substr(first, last + 1 - first));
         }
         start = end + 1;
+    }
+}
+
+// Runs one export's work so that nothing it throws (a failed allocation while copying a
+// text) crosses into a C caller: that is a failure like any other.
+template <class Work>
+int Guarded(Work work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        return 0;
     }
 }
 
@@ -45,21 +60,25 @@ void SplitRecipients(const std::u16string& recipients, std::vector<std::u16strin
 extern "C" {
 
 SMTP_API SMTP_HANDLE SMTP_Create(void) {
-    return new (std::nothrow) CSMTP;
+    try {
+        return new CSMTP;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 SMTP_API int SMTP_Connect(SMTP_HANDLE handle, const SMTP_CHAR* server, int port) {
     if (handle == nullptr) {
         return 0;
     }
-    return Session(handle)->Connect(Text(server), port);
+    return Guarded([&] { return Session(handle)->Connect(Text(server), port); });
 }
 
 SMTP_API int SMTP_Login(SMTP_HANDLE handle, const SMTP_CHAR* user, const SMTP_CHAR* password) {
     if (handle == nullptr) {
         return 0;
     }
-    return Session(handle)->Login(Text(user), Text(password));
+    return Guarded([&] { return Session(handle)->Login(Text(user), Text(password)); });
 }
 
 SMTP_API int SMTP_SendTextMail(SMTP_HANDLE handle, const SMTP_CHAR* subject, const SMTP_CHAR* body,
@@ -67,31 +86,39 @@ SMTP_API int SMTP_SendTextMail(SMTP_HANDLE handle, const SMTP_CHAR* subject, con
     if (handle == nullptr) {
         return 0;
     }
-    CTextMail mail;
-    mail.strMailSubject = Copy(subject);
-    mail.strFrom = Copy(from);
-    SplitRecipients(Copy(recipients), mail.arrRecipients);
-    mail.strBody = Copy(body);
-    return Session(handle)->SendMail(&mail);
+    return Guarded([&] {
+        CTextMail mail;
+        mail.strMailSubject = Copy(subject);
+        mail.strFrom = Copy(from);
+        SplitRecipients(Copy(recipients), mail.arrRecipients);
+        mail.strBody = Copy(body);
+        return Session(handle)->SendMail(&mail);
+    });
 }
 
 SMTP_API int SMTP_Disconnect(SMTP_HANDLE handle) {
     if (handle == nullptr) {
         return 0;
     }
-    return Session(handle)->Disconnect();
+    return Guarded([&] { return Session(handle)->Disconnect(); });
 }
 
 SMTP_API int SMTP_Destroy(SMTP_HANDLE handle) {
     if (handle == nullptr) {
         return 0;
     }
+    // The session's QUIT runs here, where a failure can be caught, rather than in the
+    // destructor; the handle is freed either way.
+    Guarded([&] { return Session(handle)->Disconnect(); });
     delete Session(handle);
     return 1;
 }
 
 SMTP_API void SMTP_Debug(void) {
-    WideToAnsi(u"测试 WtoA等函数");
+    Guarded([] {
+        WideToAnsi(u"测试 WtoA等函数");
+        return 1;
+    });
 }
 
 }  // extern "C"

@@ -2,6 +2,13 @@
 
 #include <cstdint>
 
+namespace {
+
+// The longest wait one receive asks for, for a socket given no nearer deadline.
+constexpr long long kMaxWait = 60 * 60 * 1000;
+
+}  // namespace
+
 CMavSocket::~CMavSocket() {
     Close();
 }
@@ -9,13 +16,6 @@ CMavSocket::~CMavSocket() {
 int CMavSocket::Create() {
     hSocket = plat::CreateTcpSocket();
     return IsOpen() ? 1 : 0;
-}
-
-int CMavSocket::SetRecvTimeout(int milliseconds) {
-    if (!IsOpen()) {
-        return 0;
-    }
-    return plat::SetRecvTimeout(hSocket, milliseconds) == 0 ? 1 : 0;
 }
 
 int CMavSocket::Connect(const char* host, int port) {
@@ -35,14 +35,24 @@ int CMavSocket::Connect(const char* host, int port) {
 
 int CMavSocket::Send(const char* data, int len) {
     if (!IsOpen()) {
-        return plat::SOCKET_ERROR;
+        return plat::kSocketError;
     }
     return plat::Send(hSocket, data, len);
 }
 
 int CMavSocket::Recv(char* buffer, int len) {
     if (!IsOpen()) {
-        return plat::SOCKET_ERROR;
+        return plat::kSocketError;
+    }
+    // The receive may wait only for what is left of the time; 0 would mean for ever.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        return plat::kSocketError;
+    }
+    const int wait = left.count() < kMaxWait ? static_cast<int>(left.count()) : kMaxWait;
+    if (plat::SetRecvTimeout(hSocket, wait) != 0) {
+        return plat::kSocketError;
     }
     return plat::Recv(hSocket, buffer, len);
 }
@@ -50,7 +60,7 @@ int CMavSocket::Recv(char* buffer, int len) {
 int CMavSocket::Close() {
     if (IsOpen()) {
         plat::CloseSocket(hSocket);
-        hSocket = plat::INVALID_SOCKET;
+        hSocket = plat::kInvalidSocket;
     }
     return 1;
 }

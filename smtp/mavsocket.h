@@ -1,6 +1,8 @@
 // The TCP connection of one SMTP session.
 #pragma once
 
+#include <chrono>
+
 #include <platform/socket.h>
 
 class CMavSocket {
@@ -10,13 +12,13 @@ class CMavSocket {
     CMavSocket& operator=(const CMavSocket&) = delete;
     virtual ~CMavSocket();
 
-    bool IsOpen() const { return hSocket != plat::INVALID_SOCKET; }
+    bool IsOpen() const { return hSocket != plat::kInvalidSocket; }
 
     // Opens a new TCP stream socket. 1, or 0 when the system gives none.
     int Create();
 
-    // Sets how long one receive may wait, in milliseconds. 1, or 0 on failure.
-    int SetRecvTimeout(int milliseconds);
+    // Every later receive fails once this moment has passed.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
 
     // 1 when a TCP connection to host (a name or a dotted address) and port was made.
     int Connect(const char* host, int port);
@@ -24,12 +26,13 @@ class CMavSocket {
     // Bytes taken, or 0 or less on failure.
     int Send(const char* data, int len);
 
-    // Bytes received, 0 when the peer closed, or SOCKET_ERROR (also on time-out).
+    // Bytes received, 0 when the peer closed, or kSocketError (also past the deadline).
     int Recv(char* buffer, int len);
 
     // Closes the socket if one is open. Always 1.
     int Close();
 
   private:
-    plat::SOCKET hSocket = plat::INVALID_SOCKET;
+    plat::SOCKET hSocket = plat::kInvalidSocket;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
 };

@@ -1,20 +1,24 @@
 #include "session.h"
 
-#include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string_view>
 
 #include <platform/socket.h>
 #include <textcodec/base64.h>
 #include <textcodec/textcodec.h>
 
+#include "reply.h"
+
 namespace {
 
-constexpr int kReplySize = 1024;      // one reply is received into this many bytes
+// One whole reply, however many lines and segments, must fit; a longer one fails its step.
+constexpr int kReplySize = 4096;
 constexpr int kCredentialSize = 512;  // one encoded credential line, CR LF and NUL
 constexpr int kHostNameSize = 256;
-constexpr int kNoCode = 0;  // shown when a reply carries no readable code
+constexpr int kReceiveFailed = -1;  // no reply: receive error, time-out, or too long
 
 constexpr char kAuthLogin[] = "AUTH LOGIN\r\n";
 constexpr char kData[] = "DATA\r\n";
@@ -22,6 +26,7 @@ constexpr char kQuit[] = "QUIT\r\n";
 
 constexpr const char16_t* kServerError = u"SMTP server error";
 constexpr const char16_t* kMustBeConnected = u"Must be connected";
+constexpr const char16_t* kSocketError = u"Socket Error";
 
 struct ExpectedReply {
     int code;
@@ -31,6 +36,7 @@ struct ExpectedReply {
 // In the order of CSMTP::Reply, which is the order of the conversation.
 constexpr ExpectedReply kExpected[] = {
     {220, u"SMTP server not available"},
+    {250, kServerError},
     {250, kServerError},
     {334, u"SMTP server didn't need to auth login."},
     {334, u"SMTP user not exist."},
@@ -47,10 +53,26 @@ std::u16string Widen(const std::string& ascii) {
     return {ascii.begin(), ascii.end()};
 }
 
+// The local host name for EHLO and HELO; a failed lookup leaves it empty and the server's
+// reply decides.
+std::u16string LocalHostName() {
+    char host[kHostNameSize] = {};
+    plat::GetHostName(host, kHostNameSize - 1);
+    return AnsiToWide(host);
+}
+
+bool HoldsLineBreakOrNul(const std::u16string& text) {
+    return text.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos;
+}
+
 }  // namespace
 
 CSMTP::~CSMTP() {
-    Disconnect();
+    // A failed allocation while composing a text must not end the process from here.
+    try {
+        Disconnect();
+    } catch (...) {
+    }
     conn.Close();
 }
 
@@ -66,13 +88,13 @@ int CSMTP::Connect(const char16_t* server, int port) {
     }
 
     pBuffer.reset(new (std::nothrow) char[kReplySize]);
+    nBuffered = 0;
     if (!pBuffer) {
         strLastError = u"Not enough memory";
         return 0;
     }
-    // Without a bound on each reply a silent server would block a mail worker for ever,
-    // so a socket that cannot take the time-out is not used.
-    if ((!conn.IsOpen() && !conn.Create()) || !conn.SetRecvTimeout(nReplyTimeout)) {
+    conn.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(nSessionTimeout));
+    if (!conn.IsOpen() && !conn.Create()) {
         strLastError = u"Unable to create the socket.";
         Drop();
         return 0;
@@ -87,17 +109,29 @@ int CSMTP::Connect(const char16_t* server, int port) {
         Drop();
         return 0;
     }
-
-    // A failed lookup leaves the name empty; the server's reply to HELO decides.
-    char host[kHostNameSize] = {};
-    plat::GetHostName(host, kHostNameSize - 1);
-    SendText(u"HELO " + AnsiToWide(host) + u"\r\n");
-    if (!CheckResponse(Reply::Helo)) {
+    if (!Greet()) {
         Drop();
         return 0;
     }
     bConnected = 1;
     return 1;
+}
+
+int CSMTP::Greet() {
+    const std::u16string host = LocalHostName();
+    SendText(u"EHLO " + host + u"\r\n");
+    const int code = ReceiveReply();
+    if (code == kExpected[static_cast<int>(Reply::Ehlo)].code) {
+        return 1;
+    }
+    if (code == kReceiveFailed) {
+        strLastError = kSocketError;
+        return 0;
+    }
+    // A server of the old protocol refuses EHLO and is greeted as it expects; the HELO
+    // check leaves the text of a failed greeting.
+    SendText(u"HELO " + host + u"\r\n");
+    return CheckResponse(Reply::Helo);
 }
 
 int CSMTP::Login(const char16_t* user, const char16_t* password) {
@@ -123,6 +157,9 @@ int CSMTP::SendMail(CMail* mail) {
     }
     if (!bConnected) {
         strLastError = kMustBeConnected;
+        return 0;
+    }
+    if (!CheckHeaderTexts(*mail)) {
         return 0;
     }
     SendText(u"MAIL FROM: <" + mail->GetFrom() + u">\r\n");
@@ -160,6 +197,26 @@ int CSMTP::SendMail(CMail* mail) {
     return CheckResponse(Reply::End);
 }
 
+int CSMTP::CheckHeaderTexts(CMail& mail) {
+    if (HoldsLineBreakOrNul(mail.GetFrom())) {
+        strLastError = u"CR, LF or NUL in the sender address";
+        return 0;
+    }
+    int position = 0;
+    for (std::u16string recipient = mail.GetFirstRecipient(position); !recipient.empty();
+         recipient = mail.GetNextRecipient(position)) {
+        if (HoldsLineBreakOrNul(recipient)) {
+            strLastError = u"CR, LF or NUL in a recipient address";
+            return 0;
+        }
+    }
+    if (HoldsLineBreakOrNul(mail.GetSubject())) {
+        strLastError = u"CR, LF or NUL in the subject";
+        return 0;
+    }
+    return 1;
+}
+
 int CSMTP::Disconnect() {
     if (!bConnected) {
         return 1;
@@ -173,22 +230,43 @@ int CSMTP::Disconnect() {
 
 int CSMTP::CheckResponse(Reply row) {
     const ExpectedReply& expected = kExpected[static_cast<int>(row)];
-    std::memset(pBuffer.get(), 0, kReplySize);
-    if (conn.Recv(pBuffer.get(), kReplySize) < 0) {
-        strLastError = u"Socket Error";
-        return 0;
-    }
-    // Only the code of the first line counts; continuation lines are not read.
-    const char head[4] = {pBuffer[0], pBuffer[1], pBuffer[2], '\0'};
-    int code = kNoCode;
-    if (std::sscanf(head, "%d", &code) != 1) {
-        code = kNoCode;
-    }
+    const int code = ReceiveReply();
     if (code == expected.code) {
         return 1;
     }
-    strLastError = Widen(std::to_string(code)) + u":" + expected.message;
+    strLastError = code == kReceiveFailed ? std::u16string(kSocketError)
+                                          : Widen(std::to_string(code)) + u":" + expected.message;
     return 0;
+}
+
+int CSMTP::ReceiveReply() {
+    // Bytes are taken until they hold one whole reply; what follows it stays for the next.
+    std::size_t length = WholeReplyLength({pBuffer.get(), static_cast<std::size_t>(nBuffered)});
+    while (length == 0) {
+        if (nBuffered == kReplySize) {
+            // Too long to be a reply; whatever follows could not be told apart from the
+            // next one, so the conversation ends here.
+            conn.Close();
+            nBuffered = 0;
+            return kReceiveFailed;
+        }
+        const int n = conn.Recv(pBuffer.get() + nBuffered, kReplySize - nBuffered);
+        if (n < 0) {
+            nBuffered = 0;
+            return kReceiveFailed;
+        }
+        if (n == 0) {
+            // Closed before the reply was whole: there is no reply, so no code.
+            nBuffered = 0;
+            return kNoReplyCode;
+        }
+        nBuffered += n;
+        length = WholeReplyLength({pBuffer.get(), static_cast<std::size_t>(nBuffered)});
+    }
+    const int code = ReplyCode({pBuffer.get(), length});
+    nBuffered -= static_cast<int>(length);
+    std::memmove(pBuffer.get(), pBuffer.get() + length, static_cast<std::size_t>(nBuffered));
+    return code;
 }
 
 void CSMTP::SendText(const std::u16string& command) {
@@ -214,4 +292,5 @@ void CSMTP::SendCredential(const char16_t* credential) {
 void CSMTP::Drop() {
     conn.Close();
     pBuffer.reset();
+    nBuffered = 0;
 }

@@ -1,5 +1,6 @@
-// One SMTP conversation over one blocking TCP connection: HELO, AUTH LOGIN, one mail
-// per SendMail, QUIT. Every step waits for one reply and checks its three-digit code.
+// One SMTP conversation over one blocking TCP connection: EHLO (HELO for a server that
+// refuses it), AUTH LOGIN, one mail per SendMail, QUIT. Every step waits for one whole
+// reply and checks the three-digit code of its last line.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@ class CSMTP {
     // The steps of the conversation, each with the reply code it expects.
     enum class Reply {
         Greeting,
+        Ehlo,
         Helo,
         AuthLogin,
         User,
@@ -24,9 +26,9 @@ class CSMTP {
         Quit
     };
 
-    // How long one reply may take by default; a server that accepts and then goes
-    // silent must not hold a mail worker for ever.
-    static constexpr int kDefaultReplyTimeout = 60000;
+    // How long one session may take, from the start of Connect to the end of QUIT: a
+    // server that accepts and then goes silent or trickles must not hold a mail worker.
+    static constexpr int kDefaultSessionTimeout = 60000;
 
     CSMTP() = default;
     CSMTP(const CSMTP&) = delete;
@@ -34,10 +36,12 @@ class CSMTP {
     // QUIT when connected, then close.
     virtual ~CSMTP();
 
-    // Connects and completes greeting and HELO. A null server keeps the last one, port 0
-    // keeps the last port. 1 at once when already connected.
+    // Connects and completes greeting and EHLO (or HELO). A null server keeps the last
+    // one, port 0 keeps the last port. 1 at once when already connected.
     int Connect(const char16_t* server, int port);
     int Login(const char16_t* user, const char16_t* password);
+    // Refuses, before anything is sent, a mail whose addresses or subject hold CR, LF or
+    // NUL: they would end the command or header line and start another one.
     int SendMail(CMail* mail);
     // QUIT and close; 1 when not connected.
     int Disconnect();
@@ -46,12 +50,18 @@ class CSMTP {
     bool IsConnected() const { return bConnected != 0; }
     int GetPort() const { return nPort; }
 
-    // Time-out of one reply in milliseconds, used from the next Connect on.
-    void SetReplyTimeout(int milliseconds) { nReplyTimeout = milliseconds; }
+    // The time one session may take in milliseconds, used from the next Connect on.
+    void SetSessionTimeout(int milliseconds) { nSessionTimeout = milliseconds; }
 
   private:
-    // Receives one reply and compares its code with the one the step expects.
+    // Receives one whole reply and compares its code with the one the step expects.
     int CheckResponse(Reply row);
+    // The code of the next whole reply, or a negative number when none could be read.
+    int ReceiveReply();
+    // EHLO, then HELO when EHLO is refused.
+    int Greet();
+    // Whether the mail's addresses and subject can go into command and header lines.
+    int CheckHeaderTexts(CMail& mail);
     void SendText(const std::u16string& command);
     // Sends the credential's Base64 on one line; its reply decides the step.
     void SendCredential(const char16_t* credential);
@@ -62,7 +72,8 @@ class CSMTP {
     std::u16string strServer;
     std::u16string strLastError = u"OK";
     int bConnected = 0;
-    std::unique_ptr<char[]> pBuffer;
+    std::unique_ptr<char[]> pBuffer;  // received bytes not yet taken as a reply
+    int nBuffered = 0;
     CMavSocket conn;
-    int nReplyTimeout = kDefaultReplyTimeout;
+    int nSessionTimeout = kDefaultSessionTimeout;
 };

@@ -2,7 +2,7 @@
 #include "textcodec/textcodec.h"
 
 std::u16string Utf8ToWide(const char* text) {
-    return NarrowToWide(text, plat::CP_UTF8);
+    return NarrowToWide(text, plat::kCpUtf8);
 }
 
 int CheckUtf8(const char* text) {

@@ -43,7 +43,7 @@ HWND HeadlessUi::CreateDialogWindow(const DialogTemplate& tmpl, MessageHandler* 
         live_.insert(window);
     }
     if (handler) {
-        handler->WindowProc(window, WM_INITDIALOG, 0, 0);
+        handler->WindowProc(window, kWmInitDialog, 0, 0);
     }
     return window;
 }
@@ -53,7 +53,7 @@ int HeadlessUi::DoModal(const DialogTemplate& tmpl, MessageHandler* handler, HWN
     if (!IsWindow(dialog)) {
         return -1;
     }
-    dialog->ShowWindow(SW_SHOW);
+    dialog->ShowWindow(kSwShow);
     Modal modal{dialog, false, 0};
     modals_.push_back(&modal);
     std::unique_lock lock(mutex_);
@@ -79,7 +79,7 @@ void HeadlessUi::EndDialog(HWND dialog, int result) {
     wake_.notify_all();
 }
 
-void HeadlessUi::MessageBox(HWND, std::u16string_view text) {
+void HeadlessUi::MessageBoxW(HWND, std::u16string_view text) {
     std::lock_guard guard(mutex_);
     messageBoxes_.emplace_back(text);
 }
@@ -87,7 +87,7 @@ void HeadlessUi::MessageBox(HWND, std::u16string_view text) {
 bool HeadlessUi::NotifyIcon(unsigned message, const NotifyIconData& data) {
     std::lock_guard guard(mutex_);
     switch (message) {
-        case NIM_ADD:
+        case kNimAdd:
             if (tray_.present) {
                 return false;
             }
@@ -95,17 +95,17 @@ bool HeadlessUi::NotifyIcon(unsigned message, const NotifyIconData& data) {
             tray_.present = true;
             tray_.data = data;
             return true;
-        case NIM_MODIFY:
+        case kNimModify:
             if (!tray_.present) {
                 return false;
             }
-            if (data.uFlags & NIF_TIP) {
+            if (data.uFlags & kNifTip) {
                 tray_.data.szTip = data.szTip;
             }
-            if (data.uFlags & NIF_ICON) {
+            if (data.uFlags & kNifIcon) {
                 tray_.data.iconId = data.iconId;
             }
-            if (data.uFlags & NIF_INFO) {
+            if (data.uFlags & kNifInfo) {
                 tray_.data.szInfo = data.szInfo;
                 tray_.data.szInfoTitle = data.szInfoTitle;
                 tray_.data.uTimeout = data.uTimeout;
@@ -115,7 +115,7 @@ bool HeadlessUi::NotifyIcon(unsigned message, const NotifyIconData& data) {
             }
             tray_.data.uFlags = data.uFlags;
             return true;
-        case NIM_DELETE:
+        case kNimDelete:
             if (!tray_.present) {
                 return false;
             }
@@ -126,7 +126,7 @@ bool HeadlessUi::NotifyIcon(unsigned message, const NotifyIconData& data) {
     }
 }
 
-LRESULT HeadlessUi::SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+LRESULT HeadlessUi::SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
     if (IsUiThread()) {
         if (!IsWindow(hwnd)) {
             return 0;
@@ -154,7 +154,7 @@ LRESULT HeadlessUi::SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM l
     return result;
 }
 
-bool HeadlessUi::PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+bool HeadlessUi::PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
     auto item = std::make_unique<Item>();
     item->msg = msg;
     item->wParam = wParam;
@@ -231,7 +231,7 @@ bool HeadlessUi::HandleOne(std::unique_lock<std::mutex>& lock, Clock::time_point
                 unsigned id = key.second;
                 lock.unlock();
                 if (IsWindow(window) && window->handler()) {
-                    window->handler()->WindowProc(window, WM_TIMER, id, 0);
+                    window->handler()->WindowProc(window, kWmTimer, id, 0);
                 }
                 lock.lock();
                 return true;
@@ -353,7 +353,7 @@ void HeadlessUi::ClickButton(HWND hwnd, int id) {
     if (c->kind == ControlKind::CheckBox) {
         c->check = c->check ? 0 : 1;
     }
-    SendMessage(hwnd, WM_COMMAND, MakeWParam(static_cast<unsigned>(id), BN_CLICKED), 0);
+    SendMessageW(hwnd, kWmCommand, MakeWParam(static_cast<unsigned>(id), kBnClicked), 0);
 }
 
 void HeadlessUi::TypeText(HWND hwnd, int id, std::u16string_view text) {
@@ -362,7 +362,7 @@ void HeadlessUi::TypeText(HWND hwnd, int id, std::u16string_view text) {
     }
     auto* window = static_cast<HeadlessWindow*>(hwnd);
     HeadlessWindow::Control* c = window->control(id);
-    if (!c || c->kind != ControlKind::Edit || (c->style & ES_READONLY)) {
+    if (!c || c->kind != ControlKind::Edit || (c->style & kEsReadOnly)) {
         return;
     }
     size_t limit = static_cast<size_t>(window->EffectiveLimit(*c));
@@ -382,20 +382,20 @@ void HeadlessUi::FocusListItem(HWND hwnd, int id, int item) {
     }
     auto notify = [&](int index, unsigned newState, unsigned oldState) {
         NMLISTVIEW nm{};
-        nm.hdr = NMHDR{hwnd, static_cast<std::uintptr_t>(id), LVN_ITEMCHANGING};
+        nm.hdr = NMHDR{hwnd, static_cast<std::uintptr_t>(id), kLvnItemChanging};
         nm.iItem = index;
         nm.uNewState = newState;
         nm.uOldState = oldState;
-        nm.uChanged = LVIF_STATE;
-        return SendMessage(hwnd, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
+        nm.uChanged = kLvifState;
+        return SendMessageW(hwnd, kWmNotify, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
     };
     if (c->focusedItem >= 0) {
-        notify(c->focusedItem, 0, LVIS_FOCUSED | LVIS_SELECTED);
+        notify(c->focusedItem, 0, kLvisFocused | kLvisSelected);
     }
     if (!IsWindow(hwnd)) {
         return;
     }
-    notify(item, LVIS_FOCUSED | LVIS_SELECTED, 0);
+    notify(item, kLvisFocused | kLvisSelected, 0);
     if (IsWindow(hwnd)) {
         if (HeadlessWindow::Control* again = window->control(id)) {
             again->focusedItem = item;
@@ -408,7 +408,7 @@ void HeadlessUi::PressEnter(HWND hwnd) {
         return;
     }
     auto* window = static_cast<HeadlessWindow*>(hwnd);
-    int id = IDOK;
+    int id = kIdOk;
     if (!window->parent()) {
         for (const ControlTemplate& ct : window->tmpl().controls) {
             if (ct.kind == ControlKind::DefPushButton) {
@@ -416,15 +416,15 @@ void HeadlessUi::PressEnter(HWND hwnd) {
             }
         }
     }
-    SendMessage(hwnd, WM_COMMAND, MakeWParam(static_cast<unsigned>(id), BN_CLICKED), 0);
+    SendMessageW(hwnd, kWmCommand, MakeWParam(static_cast<unsigned>(id), kBnClicked), 0);
 }
 
 void HeadlessUi::PressEscape(HWND hwnd) {
-    SendMessage(hwnd, WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), 0);
+    SendMessageW(hwnd, kWmCommand, MakeWParam(kIdCancel, kBnClicked), 0);
 }
 
 void HeadlessUi::CloseBox(HWND hwnd) {
-    SendMessage(hwnd, WM_CLOSE, 0, 0);
+    SendMessageW(hwnd, kWmClose, 0, 0);
 }
 
 std::vector<std::u16string> HeadlessUi::MessageBoxes() const {

@@ -22,7 +22,7 @@ HeadlessWindow::HeadlessWindow(HeadlessUi& ui, const DialogTemplate& tmpl, Messa
         c.kind = ct.kind;
         c.style = ct.style;
         c.text = ct.text ? ct.text : u"";
-        c.enabled = (ct.style & WS_DISABLED) == 0;
+        c.enabled = (ct.style & kWsDisabled) == 0;
         controls_[ct.id] = c;
     }
 }
@@ -38,16 +38,16 @@ bool HeadlessWindow::KillTimer(unsigned id) {
 
 void HeadlessWindow::ShowWindow(int cmd) {
     switch (cmd) {
-        case SW_HIDE:
+        case kSwHide:
             visible_ = false;
             break;
-        case SW_SHOWMINIMIZED:
-        case SW_MINIMIZE:
+        case kSwShowMinimized:
+        case kSwMinimize:
             visible_ = true;
             iconic_ = true;
             break;
-        case SW_SHOWNORMAL:
-        case SW_RESTORE:
+        case kSwShowNormal:
+        case kSwRestore:
             visible_ = true;
             iconic_ = false;
             break;
@@ -75,7 +75,7 @@ int HeadlessWindow::EffectiveLimit(const Control& c) const {
     return c.limit == 0 ? kDefaultEditLimit : c.limit;
 }
 
-bool HeadlessWindow::SetDlgItemText(int id, std::u16string_view text) {
+bool HeadlessWindow::SetDlgItemTextW(int id, std::u16string_view text) {
     Control* c = control(id);
     if (!c) {
         return false;
@@ -85,7 +85,7 @@ bool HeadlessWindow::SetDlgItemText(int id, std::u16string_view text) {
     return true;
 }
 
-std::u16string HeadlessWindow::GetDlgItemText(int id) const {
+std::u16string HeadlessWindow::GetDlgItemTextW(int id) const {
     const Control* c = control(id);
     return c ? c->text : std::u16string();
 }
@@ -137,7 +137,7 @@ int HeadlessWindow::LineIndex(int id, int line) const {
     if (line == 0) {
         return 0;
     }
-    if ((c->style & ES_MULTILINE) == 0) {
+    if ((c->style & kEsMultiLine) == 0) {
         return -1;
     }
     // Lines end with CR LF; the text after the last one is a line of its own, even empty.

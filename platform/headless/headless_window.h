@@ -17,8 +17,8 @@ class HeadlessWindow : public Window {
 
     bool SetTimer(unsigned id, unsigned ms) override;
     bool KillTimer(unsigned id) override;
-    void SetWindowText(std::u16string_view text) override { title_ = text; }
-    std::u16string GetWindowText() const override { return title_; }
+    void SetWindowTextW(std::u16string_view text) override { title_ = text; }
+    std::u16string GetWindowTextW() const override { return title_; }
     void ShowWindow(int cmd) override;
     bool IsWindowVisible() const override { return visible_; }
     bool IsIconic() const override { return iconic_; }
@@ -29,8 +29,8 @@ class HeadlessWindow : public Window {
     void SetIcon(int iconId) override { iconId_ = iconId; }
     void DestroyWindow() override;
 
-    bool SetDlgItemText(int id, std::u16string_view text) override;
-    std::u16string GetDlgItemText(int id) const override;
+    bool SetDlgItemTextW(int id, std::u16string_view text) override;
+    std::u16string GetDlgItemTextW(int id) const override;
     void CheckDlgButton(int id, int state) override;
     int IsDlgButtonChecked(int id) const override;
     void ShowDlgItem(int id, bool show) override;

@@ -1,8 +1,6 @@
 // The XDG autostart entry that starts the program at log-on.
 #include "platform/autostart.h"
 
-#include "replace_file.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,7 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/codepage.h"
+#include "files.h"
+#include "platform/blanks.h"
+#include "utf8.h"
 
 namespace plat {
 
@@ -20,24 +20,6 @@ namespace {
 
 constexpr const char* kEntryGroup = "[Desktop Entry]";
 constexpr size_t kMaxEntrySize = 64 * 1024;
-
-std::string ToUtf8(std::u16string_view s) {
-    return ToCodePage(CP_UTF8, s);
-}
-
-std::u16string FromUtf8(std::string_view s) {
-    if (s.empty()) {
-        return {};
-    }
-    int len = static_cast<int>(s.size());
-    int size = MultiByteToWideChar(CP_UTF8, s.data(), len, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::u16string out(static_cast<size_t>(size), u'\0');
-    MultiByteToWideChar(CP_UTF8, s.data(), len, out.data(), size);
-    return out;
-}
 
 std::string ConfigFolder() {
     // The base directory specification ignores a relative XDG_CONFIG_HOME.
@@ -155,35 +137,6 @@ std::string CommandLine(const std::string& value) {
     return command;
 }
 
-bool ReadFile(const std::string& name, std::string& bytes) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0 || bytes.size() > kMaxEntrySize) {
-            ::close(fd);
-            return n == 0;
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 bool MakeFolders(const std::string& folder) {
     for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         std::string part = folder.substr(0, slash);
@@ -205,7 +158,7 @@ std::u16string AutostartEntryPath() {
 bool ReadAutostartCommand(std::u16string& commandLine) {
     std::string name = EntryFile();
     std::string bytes;
-    if (name.empty() || !ReadFile(name, bytes)) {
+    if (name.empty() || ReadWholeFile(FromUtf8(name), kMaxEntrySize, bytes) != FileRead::Ok) {
         return false;
     }
     bool inGroup = false;
@@ -218,8 +171,12 @@ bool ReadAutostartCommand(std::u16string& commandLine) {
         if (stop == std::string::npos) {
             stop = bytes.size();
         }
-        std::string_view line = TrimBlanks(std::string_view(bytes).substr(start, stop - start));
+        std::string_view line = std::string_view(bytes).substr(start, stop - start);
         start = stop + 1;
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        line = TrimBlanks(line);
         if (line.empty() || line.front() == '#') {
             continue;
         }
@@ -266,7 +223,7 @@ bool WriteAutostartCommand(std::u16string_view commandLine) {
                        "\n"
                        "Terminal=false\n"
                        "X-GNOME-Autostart-enabled=true\n";
-    return ReplaceFile(name, text, 0644);
+    return ReplaceWholeFile(FromUtf8(name), text, false);
 }
 
 bool RemoveAutostartEntry() {

@@ -237,11 +237,11 @@ int WideCharToMultiByte(unsigned codePage, const char16_t* src, int srcLen, char
     int len = srcLen == -1 ? Length(src) : srcLen;
     std::u32string points = CodePoints(src, len);
     std::string result;
-    if (codePage == CP_UTF8) {
+    if (codePage == kCpUtf8) {
         for (char32_t c : points) {
             AppendUtf8(result, c);
         }
-    } else if (codePage != CP_ACP || !ToAnsi(points, result)) {
+    } else if (codePage != kCpAcp || !ToAnsi(points, result)) {
         return 0;
     }
     return Deliver(result, dst, dstCap);
@@ -253,9 +253,9 @@ int MultiByteToWideChar(unsigned codePage, const char* src, int srcLen, char16_t
     }
     int len = srcLen == -1 ? static_cast<int>(std::strlen(src)) + 1 : srcLen;
     std::u16string result;
-    if (codePage == CP_UTF8) {
+    if (codePage == kCpUtf8) {
         FromUtf8(reinterpret_cast<const unsigned char*>(src), len, result);
-    } else if (codePage != CP_ACP || !FromAnsi(src, len, result)) {
+    } else if (codePage != kCpAcp || !FromAnsi(src, len, result)) {
         return 0;
     }
     return Deliver(result, dst, dstCap);

@@ -9,35 +9,22 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/codepage.h"
+#include "utf8.h"
 
 namespace plat {
 
-std::u16string GetModuleFileName() {
+std::u16string GetModuleFileNameW() {
     char path[PATH_MAX + 1];
     ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);
     if (n <= 0) {
         return {};
     }
-    // File names on Linux are UTF-8.
-    return FromCodePage(CP_UTF8, std::string_view(path, static_cast<size_t>(n)));
+    return FromUtf8(std::string_view(path, static_cast<size_t>(n)));
 }
 
 }  // namespace plat
 
 namespace plat {
-
-namespace {
-
-std::string ToUtf8(const std::u16string& text) {
-    return ToCodePage(CP_UTF8, text);
-}
-
-std::u16string FromUtf8(const std::string& text) {
-    return FromCodePage(CP_UTF8, text);
-}
-
-}  // namespace
 
 bool IsWritableFolder(const std::u16string& folder) {
     std::string path = ToUtf8(folder);

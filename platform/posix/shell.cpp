@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/thread.h"
+#include "utf8.h"
 
 extern char** environ;
 
@@ -23,10 +23,6 @@ constexpr int kStarted = 42;
 constexpr int kFileNotFound = 2;
 constexpr int kAccessDenied = 5;
 constexpr int kNoAssociation = 31;
-
-std::string ToUtf8(const std::u16string& text) {
-    return ToCodePage(CP_UTF8, text);
-}
 
 bool IsProgram(const std::string& path) {
     struct stat st {};

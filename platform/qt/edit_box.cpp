@@ -36,9 +36,9 @@ void ClampSel(int& start, int& end, int length, int caret) {
 class LineEditBox final : public EditBox {
   public:
     LineEditBox(const ControlTemplate& ctl, QWidget* parent) : edit_(new QLineEdit(parent)) {
-        edit_->setFrame((ctl.style & WS_BORDER) != 0);
-        edit_->setReadOnly((ctl.style & ES_READONLY) != 0);
-        if (ctl.style & ES_PASSWORD)
+        edit_->setFrame((ctl.style & kWsBorder) != 0);
+        edit_->setReadOnly((ctl.style & kEsReadOnly) != 0);
+        if (ctl.style & kEsPassword)
             edit_->setEchoMode(QLineEdit::Password);
         edit_->setText(ctl.text ? QString::fromUtf16(ctl.text) : QString());
         LimitChanged();
@@ -100,15 +100,15 @@ class PlainEdit final : public QPlainTextEdit {
 class TextEditBox final : public EditBox {
   public:
     TextEditBox(const ControlTemplate& ctl, QWidget* parent) : edit_(new PlainEdit(parent)) {
-        if (!(ctl.style & WS_BORDER))
+        if (!(ctl.style & kWsBorder))
             edit_->setFrameShape(QFrame::NoFrame);
-        const bool readOnly = (ctl.style & ES_READONLY) != 0;
+        const bool readOnly = (ctl.style & kEsReadOnly) != 0;
         edit_->setReadOnly(readOnly);
         // A log view runs for months: an undo history would grow without bound.
         edit_->setUndoRedoEnabled(!readOnly);
-        edit_->setLineWrapMode((ctl.style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+        edit_->setLineWrapMode((ctl.style & kEsAutoHScroll) ? QPlainTextEdit::NoWrap
                                                             : QPlainTextEdit::WidgetWidth);
-        edit_->setVerticalScrollBarPolicy((ctl.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+        edit_->setVerticalScrollBarPolicy((ctl.style & kWsVScroll) ? Qt::ScrollBarAlwaysOn
                                                                    : Qt::ScrollBarAlwaysOff);
         edit_->setTabChangesFocus(true);
         if (ctl.text)
@@ -217,7 +217,7 @@ void EditBox::SetLimit(int limit) {
 }
 
 std::unique_ptr<EditBox> MakeEditBox(const ControlTemplate& ctl, QWidget* parent) {
-    if (ctl.style & ES_MULTILINE)
+    if (ctl.style & kEsMultiLine)
         return std::make_unique<TextEditBox>(ctl, parent);
     return std::make_unique<LineEditBox>(ctl, parent);
 }

@@ -39,7 +39,7 @@ class EditBox {
     int limit_ = kDefaultEditLimit;
 };
 
-// Builds the edit for a template entry: a line edit, or a text box for ES_MULTILINE.
+// Builds the edit for a template entry: a line edit, or a text box for kEsMultiLine.
 std::unique_ptr<EditBox> MakeEditBox(const ControlTemplate& ctl, QWidget* parent);
 
 // The part of text that fits into room characters, a line break counting two.

@@ -55,7 +55,7 @@ class SendState {
     LRESULT result_ = 0;
 };
 
-// Opens a window built from its template: registered, then WM_INITDIALOG. Null when the
+// Opens a window built from its template: registered, then kWmInitDialog. Null when the
 // parent is gone or the handler destroyed the window while initialising it.
 QtWindow* OpenWindow(QtUi::Core& core, const DialogTemplate& tmpl, MessageHandler* handler,
                      HWND parent, QtUi::Core::Modal* modal) {
@@ -66,7 +66,7 @@ QtWindow* OpenWindow(QtUi::Core& core, const DialogTemplate& tmpl, MessageHandle
     core.Register(window);
     if (modal)
         modal->dialog = window;
-    const LRESULT focusDefault = window->Deliver(WM_INITDIALOG, 0, 0);
+    const LRESULT focusDefault = window->Deliver(kWmInitDialog, 0, 0);
     if (!core.Live(window))
         return nullptr;
     if (focusDefault)
@@ -232,7 +232,7 @@ void QtUi::EndDialog(HWND dialog, int result) {
     }
 }
 
-LRESULT QtUi::SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+LRESULT QtUi::SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
     Core& core = *core_;
     if (IsUiThread()) {
         // Directly, as the system does: a queued call to our own thread would wait on
@@ -251,7 +251,7 @@ LRESULT QtUi::SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam)
     return queued ? state->Wait() : 0;
 }
 
-bool QtUi::PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+bool QtUi::PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
     Core& core = *core_;
     if (!hwnd)
         return false;
@@ -274,7 +274,7 @@ bool QtUi::IsWindow(HWND hwnd) const {
     return core_->Live(hwnd) != nullptr;
 }
 
-void QtUi::MessageBox(HWND owner, std::u16string_view text) {
+void QtUi::MessageBoxW(HWND owner, std::u16string_view text) {
     QtWindow* window = core_->Live(owner);
     QWidget* parent = window ? window->Widget()->window() : nullptr;
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
@@ -288,7 +288,7 @@ void QtUi::MessageBox(HWND owner, std::u16string_view text) {
 }
 
 bool QtUi::NotifyIcon(unsigned message, const NotifyIconData& data) {
-    if (message == NIM_ADD && !core_->Live(data.hWnd))
+    if (message == kNimAdd && !core_->Live(data.hWnd))
         return false;
     return core_->tray->Notify(message, data);
 }

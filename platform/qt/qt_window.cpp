@@ -205,7 +205,7 @@ void QtWindow::AddControl(const ControlTemplate& ctl, const DialogUnits& units) 
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             list->setUniformItemSizes(true);
-            if (!(ctl.style & WS_BORDER))
+            if (!(ctl.style & kWsBorder))
                 list->setFrameShape(QFrame::NoFrame);
             // One cell per row across the list, so each icon stands centred over its text.
             const int frame = 2 * list->frameWidth();
@@ -230,7 +230,7 @@ void QtWindow::AddControl(const ControlTemplate& ctl, const DialogUnits& units) 
         }
     }
     c.widget->setGeometry(rect);
-    if (ctl.style & WS_DISABLED)
+    if (ctl.style & kWsDisabled)
         c.widget->setEnabled(false);
     controls_.push_back(std::move(c));
 }
@@ -241,7 +241,7 @@ LRESULT QtWindow::Deliver(unsigned msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void QtWindow::Command(int id) {
-    Deliver(WM_COMMAND, MakeWParam(static_cast<unsigned>(id), BN_CLICKED), 0);
+    Deliver(kWmCommand, MakeWParam(static_cast<unsigned>(id), kBnClicked), 0);
 }
 
 void QtWindow::ListFocusChanged(int id, int item, int previous) {
@@ -250,22 +250,22 @@ void QtWindow::ListFocusChanged(int id, int item, int previous) {
     NMLISTVIEW nm{};
     nm.hdr.hwndFrom = self;
     nm.hdr.idFrom = static_cast<std::uintptr_t>(id);
-    nm.hdr.code = LVN_ITEMCHANGING;
-    nm.uChanged = LVIF_STATE;
+    nm.hdr.code = kLvnItemChanging;
+    nm.uChanged = kLvifState;
     const auto wParam = static_cast<WPARAM>(id);
     if (previous >= 0) {
         nm.iItem = previous;
-        nm.uOldState = LVIS_FOCUSED | LVIS_SELECTED;
+        nm.uOldState = kLvisFocused | kLvisSelected;
         nm.uNewState = 0;
-        Deliver(WM_NOTIFY, wParam, reinterpret_cast<LPARAM>(&nm));
+        Deliver(kWmNotify, wParam, reinterpret_cast<LPARAM>(&nm));
         if (!core.Live(self))
             return;
     }
     if (item >= 0) {
         nm.iItem = item;
         nm.uOldState = 0;
-        nm.uNewState = LVIS_FOCUSED | LVIS_SELECTED;
-        Deliver(WM_NOTIFY, wParam, reinterpret_cast<LPARAM>(&nm));
+        nm.uNewState = kLvisFocused | kLvisSelected;
+        Deliver(kWmNotify, wParam, reinterpret_cast<LPARAM>(&nm));
     }
 }
 
@@ -277,7 +277,7 @@ void QtWindow::OnEnter() {
         return;
     }
     if (child_) {
-        Command(IDOK);
+        Command(kIdOk);
         return;
     }
     if (const Ctl* def = Find(defaultId_); def && !def->widget->isEnabled())
@@ -286,11 +286,11 @@ void QtWindow::OnEnter() {
 }
 
 void QtWindow::OnEscape() {
-    Command(IDCANCEL);
+    Command(kIdCancel);
 }
 
 void QtWindow::OnClose() {
-    Deliver(WM_CLOSE, 0, 0);
+    Deliver(kWmClose, 0, 0);
 }
 
 bool QtWindow::OnContextMenu(QPoint globalPos) {
@@ -309,7 +309,7 @@ bool QtWindow::OnContextMenu(QPoint globalPos) {
     delete menu.data();
     if (!chosen || !widget || widget->Owner() != this)
         return true;
-    Deliver(WM_SYSCOMMAND, chosen, 0);
+    Deliver(kWmSysCommand, chosen, 0);
     return true;
 }
 
@@ -323,7 +323,7 @@ bool QtWindow::AppendSystemMenuItem(unsigned id, std::u16string_view text) {
 void QtWindow::OnTimer(int qtTimerId) {
     for (const auto& [id, qtId] : timers_) {
         if (qtId == qtTimerId) {
-            Deliver(WM_TIMER, id, 0);
+            Deliver(kWmTimer, id, 0);
             return;
         }
     }
@@ -349,32 +349,32 @@ bool QtWindow::KillTimer(unsigned id) {
     return true;
 }
 
-void QtWindow::SetWindowText(std::u16string_view text) {
+void QtWindow::SetWindowTextW(std::u16string_view text) {
     widget_->setWindowTitle(ToQ(text));
 }
 
-std::u16string QtWindow::GetWindowText() const {
+std::u16string QtWindow::GetWindowTextW() const {
     return widget_->windowTitle().toStdU16String();
 }
 
 void QtWindow::ShowWindow(int cmd) {
     if (child_) {
-        widget_->setVisible(cmd != SW_HIDE);
+        widget_->setVisible(cmd != kSwHide);
         return;
     }
     switch (cmd) {
-        case SW_HIDE:
+        case kSwHide:
             widget_->hide();
             return;
-        case SW_MINIMIZE:
-        case SW_SHOWMINIMIZED:
+        case kSwMinimize:
+        case kSwShowMinimized:
             widget_->showMinimized();
             return;
-        case SW_SHOWNORMAL:
-        case SW_RESTORE:
+        case kSwShowNormal:
+        case kSwRestore:
             widget_->showNormal();
             break;
-        default:  // SW_SHOW and the rest: shown as it stands, minimised or not
+        default:  // kSwShow and the rest: shown as it stands, minimised or not
             widget_->show();
             if (widget_->isMinimized())
                 return;
@@ -444,7 +444,7 @@ QWidget* QtWindow::Control(int id) const {
     return c ? c->widget : nullptr;
 }
 
-bool QtWindow::SetDlgItemText(int id, std::u16string_view text) {
+bool QtWindow::SetDlgItemTextW(int id, std::u16string_view text) {
     Ctl* c = Find(id);
     if (!c)
         return false;
@@ -464,7 +464,7 @@ bool QtWindow::SetDlgItemText(int id, std::u16string_view text) {
     return true;
 }
 
-std::u16string QtWindow::GetDlgItemText(int id) const {
+std::u16string QtWindow::GetDlgItemTextW(int id) const {
     const Ctl* c = Find(id);
     if (!c)
         return {};
@@ -521,7 +521,7 @@ int QtWindow::GetLimitText(int id) const {
 int QtWindow::GetTextLength(int id) const {
     if (const EditBox* edit = Edit(id))
         return edit->Length();
-    return static_cast<int>(GetDlgItemText(id).size());
+    return static_cast<int>(GetDlgItemTextW(id).size());
 }
 
 int QtWindow::LineIndex(int id, int line) const {

@@ -44,16 +44,16 @@ class QtWindow final : public Window {
 
     bool SetTimer(unsigned id, unsigned ms) override;
     bool KillTimer(unsigned id) override;
-    void SetWindowText(std::u16string_view text) override;
-    std::u16string GetWindowText() const override;
+    void SetWindowTextW(std::u16string_view text) override;
+    std::u16string GetWindowTextW() const override;
     void ShowWindow(int cmd) override;
     bool IsWindowVisible() const override;
     bool IsIconic() const override;
     void MoveTo(int x, int y) override;
     void SetIcon(int iconId) override;
     void DestroyWindow() override;
-    bool SetDlgItemText(int id, std::u16string_view text) override;
-    std::u16string GetDlgItemText(int id) const override;
+    bool SetDlgItemTextW(int id, std::u16string_view text) override;
+    std::u16string GetDlgItemTextW(int id) const override;
     void CheckDlgButton(int id, int state) override;
     int IsDlgButtonChecked(int id) const override;
     void ShowDlgItem(int id, bool show) override;
@@ -110,7 +110,7 @@ class QtWindow final : public Window {
     std::vector<QtWindow*> children_;
     DialogWidget* widget_ = nullptr;
     bool child_;
-    int defaultId_ = IDOK;
+    int defaultId_ = kIdOk;
     std::vector<Ctl> controls_;
     std::map<unsigned, int> timers_;  // our id -> Qt's timer id
     std::vector<std::pair<unsigned, std::u16string>> menu_;

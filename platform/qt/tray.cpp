@@ -22,7 +22,7 @@ QString ToQ(const std::u16string& text) {
 
 QSystemTrayIcon::MessageIcon BalloonIcon(unsigned flags) {
     switch (flags & kInfoIconMask) {
-        case NIIF_INFO:
+        case kNiifInfo:
             return QSystemTrayIcon::Information;
         case kInfoWarning:
             return QSystemTrayIcon::Warning;
@@ -50,7 +50,7 @@ bool TrayIcons::Notify(unsigned message, const NotifyIconData& data) {
     const Key key{data.hWnd, data.uID};
     auto found = entries_.find(key);
     switch (message) {
-        case NIM_ADD: {
+        case kNimAdd: {
             if (found != entries_.end())
                 return false;
             auto* icon = new QSystemTrayIcon;
@@ -64,12 +64,12 @@ bool TrayIcons::Notify(unsigned message, const NotifyIconData& data) {
             icon->show();
             return true;
         }
-        case NIM_MODIFY:
+        case kNimModify:
             if (found == entries_.end())
                 return false;
             Apply(found->second, data);
             return true;
-        case NIM_DELETE:
+        case kNimDelete:
             if (found == entries_.end())
                 return false;
             Remove(found);
@@ -81,9 +81,9 @@ bool TrayIcons::Notify(unsigned message, const NotifyIconData& data) {
 
 void TrayIcons::Apply(Entry& entry, const NotifyIconData& data) {
     QSystemTrayIcon* icon = entry.icon;
-    if (data.uFlags & NIF_MESSAGE)
+    if (data.uFlags & kNifMessage)
         entry.data.uCallbackMessage = data.uCallbackMessage;
-    if (data.uFlags & NIF_ICON) {
+    if (data.uFlags & kNifIcon) {
         entry.data.iconId = data.iconId;
         QIcon image = icons_.Get(data.iconId);
         // A tray entry without an image is invisible; the desktop's own icon stands in.
@@ -91,11 +91,11 @@ void TrayIcons::Apply(Entry& entry, const NotifyIconData& data) {
             image = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
         icon->setIcon(image);
     }
-    if (data.uFlags & NIF_TIP) {
+    if (data.uFlags & kNifTip) {
         entry.data.szTip = data.szTip.substr(0, 127);
         icon->setToolTip(ToQ(entry.data.szTip));
     }
-    if (data.uFlags & NIF_INFO) {
+    if (data.uFlags & kNifInfo) {
         entry.data.szInfo = data.szInfo.substr(0, 255);
         entry.data.szInfoTitle = data.szInfoTitle.substr(0, 63);
         entry.data.uTimeout = data.uTimeout;
@@ -107,12 +107,12 @@ void TrayIcons::Apply(Entry& entry, const NotifyIconData& data) {
                               static_cast<int>(BalloonMilliseconds(data.uTimeout)));
         }
     }
-    entry.data.uFlags |= data.uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    entry.data.uFlags |= data.uFlags & (kNifMessage | kNifIcon | kNifTip);
 }
 
 void TrayIcons::Clicked(Key key, QSystemTrayIcon::ActivationReason reason) {
     const auto found = entries_.find(key);
-    if (found == entries_.end() || !(found->second.data.uFlags & NIF_MESSAGE))
+    if (found == entries_.end() || !(found->second.data.uFlags & kNifMessage))
         return;
     const unsigned message = found->second.data.uCallbackMessage;
     const auto uID = static_cast<WPARAM>(key.second);
@@ -120,14 +120,14 @@ void TrayIcons::Clicked(Key key, QSystemTrayIcon::ActivationReason reason) {
     // button's release, which follows it.
     switch (reason) {
         case QSystemTrayIcon::Trigger:
-            deliver_(key.first, message, uID, WM_LBUTTONUP);
+            deliver_(key.first, message, uID, kWmLButtonUp);
             break;
         case QSystemTrayIcon::DoubleClick:
             deliver_(key.first, message, uID, kLButtonDblClk);
-            deliver_(key.first, message, uID, WM_LBUTTONUP);
+            deliver_(key.first, message, uID, kWmLButtonUp);
             break;
         case QSystemTrayIcon::Context:
-            deliver_(key.first, message, uID, WM_RBUTTONUP);
+            deliver_(key.first, message, uID, kWmRButtonUp);
             break;
         case QSystemTrayIcon::MiddleClick:
             deliver_(key.first, message, uID, kMButtonUp);

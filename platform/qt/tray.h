@@ -21,7 +21,7 @@ class TrayIcons {
     TrayIcons(Icons& icons, Deliver deliver);
     ~TrayIcons();
 
-    // NIM_ADD, NIM_MODIFY, NIM_DELETE. True when the record was taken; the icon shows
+    // kNimAdd, kNimModify, kNimDelete. True when the record was taken; the icon shows
     // whenever the desktop offers a tray, also one that starts later.
     bool Notify(unsigned message, const NotifyIconData& data);
     // A destroyed window takes its icons along.

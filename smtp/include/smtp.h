@@ -54,4 +54,12 @@ SMTP_API void SMTP_Debug(void);
 }
 #endif
 
+#ifdef __cplusplus
+/* C++ callers keep UTF-16 text as char16_t; on Windows the interface names the same
+   16-bit units wchar_t. */
+inline const SMTP_CHAR* SmtpText(const char16_t* text) {
+    return reinterpret_cast<const SMTP_CHAR*>(text);
+}
+#endif
+
 #endif /* SMTP_H */

@@ -65,10 +65,10 @@ std::string Utf8(std::u16string_view text) {
     if (text.empty()) {
         return {};
     }
-    int n = plat::WideCharToMultiByte(plat::CP_UTF8, text.data(), static_cast<int>(text.size()),
+    int n = plat::WideCharToMultiByte(plat::kCpUtf8, text.data(), static_cast<int>(text.size()),
                                       nullptr, 0);
     std::string out(static_cast<size_t>(n), '\0');
-    plat::WideCharToMultiByte(plat::CP_UTF8, text.data(), static_cast<int>(text.size()), out.data(),
+    plat::WideCharToMultiByte(plat::kCpUtf8, text.data(), static_cast<int>(text.size()), out.data(),
                               n);
     return out;
 }
@@ -77,10 +77,10 @@ std::u16string Wide(std::string_view text) {
     if (text.empty()) {
         return {};
     }
-    int n = plat::MultiByteToWideChar(plat::CP_UTF8, text.data(), static_cast<int>(text.size()),
+    int n = plat::MultiByteToWideChar(plat::kCpUtf8, text.data(), static_cast<int>(text.size()),
                                       nullptr, 0);
     std::u16string out(static_cast<size_t>(n), u'\0');
-    plat::MultiByteToWideChar(plat::CP_UTF8, text.data(), static_cast<int>(text.size()), out.data(),
+    plat::MultiByteToWideChar(plat::kCpUtf8, text.data(), static_cast<int>(text.size()), out.data(),
                               n);
     return out;
 }
@@ -254,7 +254,7 @@ bool AppTest::WaitCommandRuns(size_t n, std::chrono::milliseconds timeout) {
 
 void AppTest::Ticks(int n, unsigned id) {
     for (int i = 0; i < n; ++i) {
-        ui.SendMessage(Main(), plat::WM_TIMER, id, 0);
+        ui.SendMessageW(Main(), plat::kWmTimer, id, 0);
     }
 }
 
@@ -306,7 +306,7 @@ plat::HWND AppTest::LogPage() const {
 }
 
 std::u16string AppTest::LogView() const {
-    return LogPage()->GetDlgItemText(IDC_LOG_EDIT);
+    return LogPage()->GetDlgItemTextW(IDC_LOG_EDIT);
 }
 
 std::string AppTest::StoredIP() const {
@@ -318,7 +318,7 @@ std::string AppTest::StoredIP() const {
 }
 
 std::u16string AppTest::Title() const {
-    return Main()->GetWindowText();
+    return Main()->GetWindowTextW();
 }
 
 }  // namespace app_testing

@@ -26,8 +26,8 @@ TEST_F(PageTests, IpSourceTestRunsTheUnsavedSourceAndChangesNothing) {
     config.lastIP = "198.51.100.2";
     Start(config);
     const std::string ini = Ini();
-    Page()->SetDlgItemText(IDC_IP_SOURCE, Wide(SourceUrl()));
-    Page()->SetDlgItemText(IDC_IP_FORMAT, u"IP:[*]");
+    Page()->SetDlgItemTextW(IDC_IP_SOURCE, Wide(SourceUrl()));
+    Page()->SetDlgItemTextW(IDC_IP_FORMAT, u"IP:[*]");
 
     ui.ClickButton(Page(), IDC_TEST_IP_SOURCE);
     EXPECT_TRUE(LogPage()->IsWindowVisible());
@@ -42,7 +42,7 @@ TEST_F(PageTests, IpSourceTestRunsTheUnsavedSourceAndChangesNothing) {
     EXPECT_EQ(ui.Tray().balloons, 0);
 
     // A source that does not answer ends the test as failed.
-    Page()->SetDlgItemText(IDC_IP_SOURCE,
+    Page()->SetDlgItemTextW(IDC_IP_SOURCE,
                            u"http://127.0.0.1:" + Wide(std::to_string(RefusingPort())) + u"/");
     ui.ClickButton(Page(), IDC_TEST_IP_SOURCE);
     ASSERT_TRUE(WaitTests(2));
@@ -65,8 +65,8 @@ class IpRefusals : public AppTest, public ::testing::WithParamInterface<IpRefusa
 TEST_P(IpRefusals, RefusedBeforeAnyQuery) {
     const IpRefusal& c = GetParam();
     Start(Config{});
-    Page()->SetDlgItemText(IDC_IP_SOURCE, c.source);
-    Page()->SetDlgItemText(IDC_IP_FORMAT, c.fmt);
+    Page()->SetDlgItemTextW(IDC_IP_SOURCE, c.source);
+    Page()->SetDlgItemTextW(IDC_IP_FORMAT, c.fmt);
     ui.ClickButton(Page(), IDC_TEST_IP_SOURCE);
     ASSERT_TRUE(WaitTests(1));
     if (c.line) {
@@ -98,11 +98,11 @@ TEST_F(PageTests, TestMailGoesOutWithTheNoteAndChangesNothing) {
     Start(config);
     const std::string ini = Ini();
     // Unsaved values on the page; the subject empty.
-    Page()->SetDlgItemText(IDC_SMTP, u"127.0.0.1");
-    Page()->SetDlgItemText(IDC_PORT, Wide(std::to_string(mail_->port())));
-    Page()->SetDlgItemText(IDC_RECV_NAME, u"a@example.cn,b@example.cn");
-    Page()->SetDlgItemText(IDC_SUBJECT, u"");
-    Page()->SetDlgItemText(IDC_CONTENT, u"@HOSTNAME @OLDIP @NEWIP");
+    Page()->SetDlgItemTextW(IDC_SMTP, u"127.0.0.1");
+    Page()->SetDlgItemTextW(IDC_PORT, Wide(std::to_string(mail_->port())));
+    Page()->SetDlgItemTextW(IDC_RECV_NAME, u"a@example.cn,b@example.cn");
+    Page()->SetDlgItemTextW(IDC_SUBJECT, u"");
+    Page()->SetDlgItemTextW(IDC_CONTENT, u"@HOSTNAME @OLDIP @NEWIP");
 
     ui.ClickButton(Page(), IDC_TEST_MAIL);
     EXPECT_TRUE(LogPage()->IsWindowVisible());
@@ -145,7 +145,7 @@ class MailRefusals : public AppTest, public ::testing::WithParamInterface<int> {
 
 TEST_P(MailRefusals, AnEmptyRequiredFieldIsRefused) {
     Start(Config{});
-    Page()->SetDlgItemText(GetParam(), u"");
+    Page()->SetDlgItemTextW(GetParam(), u"");
     ui.ClickButton(Page(), IDC_TEST_MAIL);
     ASSERT_TRUE(WaitTests(1));
     EXPECT_FALSE(testResults_[0]);
@@ -164,7 +164,7 @@ TEST_F(PageTests, CommandTestRunsTheUnsavedCommandWithTestIpTxt) {
     config.command = "xdg-open";
     Start(config);
     const std::string ini = Ini();
-    Page()->SetDlgItemText(IDC_EXEC_COMMAND, Wide(CommandScript()));
+    Page()->SetDlgItemTextW(IDC_EXEC_COMMAND, Wide(CommandScript()));
     ui.ClickButton(Page(), IDC_TEST_COMMAND);
     EXPECT_TRUE(LogPage()->IsWindowVisible());
     ASSERT_EQ(tests_, 1);
@@ -178,7 +178,7 @@ TEST_F(PageTests, CommandTestRunsTheUnsavedCommandWithTestIpTxt) {
     EXPECT_EQ(Ini(), ini);
 
     // While the cycle runs as well.
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ui.ClickButton(Page(), IDC_TEST_COMMAND);
     EXPECT_TRUE(testResults_.back());
     ASSERT_TRUE(WaitCommandRuns(2));
@@ -186,12 +186,12 @@ TEST_F(PageTests, CommandTestRunsTheUnsavedCommandWithTestIpTxt) {
 
 TEST_F(PageTests, CommandTestRefusesAnEmptyCommandAndReportsOneThatFails) {
     Start(Config{});
-    Page()->SetDlgItemText(IDC_EXEC_COMMAND, u"");
+    Page()->SetDlgItemTextW(IDC_EXEC_COMMAND, u"");
     ui.ClickButton(Page(), IDC_TEST_COMMAND);
     EXPECT_EQ(Lines().back(), u"测试命令行结束,空白命令,在运行时将只保存文件IP.TXT.\r\n");
     EXPECT_FALSE(Exists(File("TESTIP.TXT")));
 
-    Page()->SetDlgItemText(IDC_EXEC_COMMAND, WFile("missing program"));
+    Page()->SetDlgItemTextW(IDC_EXEC_COMMAND, WFile("missing program"));
     ui.ClickButton(Page(), IDC_TEST_COMMAND);
     EXPECT_EQ(Lines().back(), u"测试结束:运行失败.\r\n");
     EXPECT_EQ(ReadBytes(File("TESTIP.TXT")), AddressFileBytes("0.0.0.0"));

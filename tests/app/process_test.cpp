@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "scripted_server.h"
 #include "support/free_port.h"
 #include "zembra_app.h"
 #include "zembra_dlg.h"
@@ -173,6 +174,47 @@ TEST_F(Process, OnceFindsWritesRunsMailsAndStores) {
     EXPECT_EQ(mail_->MailCount(), 1);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(CommandArgs().size(), 1u);
+}
+
+// A run that ends on the mail's result ends only after the session's QUIT was answered,
+// whether the mail went out or the login was refused: the server answers QUIT late and
+// notes a client that leaves before.
+TEST_F(Process, OnceAndTestMailEndAfterQuit) {
+    StartIpSource();
+    auto lateQuit = [](std::vector<Step> script) {
+        script.insert(script.end() - 1, Pause(500));
+        return script;
+    };
+    const std::vector<Step> refusedLogin =
+        lateQuit({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("535 5.7.8 no\r\n"),
+                  Hear(), Say("221 Bye\r\n")});
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<Step> script;
+        int code;
+    };
+    const Case cases[] = {
+        {"--once, mail sent", {"--once"}, lateQuit(AcceptingSession(1)), 0},
+        {"--test mail, mail sent", {"--test", "mail"}, lateQuit(AcceptingSession(1)), 0},
+        {"--test mail, login refused", {"--test", "mail"}, refusedLogin, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.script);
+        Config config;
+        config.source = SourceUrl();
+        config.sendEmail = true;
+        config.port = server.Port();
+        WriteIni(config);
+        std::vector<std::string> args = {"--headless", "--dir", dir_};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = Zembra(args);
+        EXPECT_EQ(run.code, c.code) << run.out << run.err;
+        const std::string sent = server.Received();
+        EXPECT_NE(sent.find("\r\nQUIT\r\n"), std::string::npos) << sent;
+        EXPECT_EQ(sent.find(kClosedEarly), std::string::npos) << sent;
+    }
 }
 
 TEST_F(Process, OnceWithoutAMailServerExitsZeroAfterStoring) {
@@ -387,9 +429,9 @@ TEST_F(Process, NonsenseSettingsStartAndRun) {
     StartWithIni(NonsenseIni(SourceUrl()));
     EXPECT_FALSE(g_pMainDlg->IsRunning());
     EXPECT_EQ(Title(), std::u16string(u" - ") + kCaption) << "the empty LastIP as it stands";
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     EXPECT_FALSE(g_pMainDlg->IsRunning());
     EndProgram();
 

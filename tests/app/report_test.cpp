@@ -49,7 +49,7 @@ TEST_P(StoringTable, StoresTheAddressWhereItsCaseSays) {
     config.password = c.mailGetsThrough ? kPassword : "wrong password";
     Start(config);
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     EXPECT_EQ(checkResults_[0], !c.mail || c.mailGetsThrough);
     EXPECT_EQ(Count(kNewLine), 1);
@@ -106,7 +106,7 @@ TEST_F(Report, FailedMailLeavesTheAddressUnreportedUntilAMailGetsThrough) {
     config.password = "not the password";
     Start(config);
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     EXPECT_EQ(StoredIP(), "(none)");
     // The next check finds the same address and, nothing having been reported, reports it.
@@ -119,11 +119,11 @@ TEST_F(Report, FailedMailLeavesTheAddressUnreportedUntilAMailGetsThrough) {
     EXPECT_EQ(Title(), std::u16string(u"0.0.0.0 - ") + kCaption);
 
     // The user stops, types the right password and saves; the next run gets through.
-    ui.ClickButton(Main(), plat::IDOK);
-    Page()->SetDlgItemText(IDC_PASSWORD, Wide(kPassword));
+    ui.ClickButton(Main(), plat::kIdOk);
+    Page()->SetDlgItemTextW(IDC_PASSWORD, Wide(kPassword));
     ui.ClickButton(Page(), IDC_SAVE);
     ASSERT_TRUE(Logged(u"配置保存成功.\r\n"));
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(3));
     EXPECT_TRUE(checkResults_[2]);
     EXPECT_EQ(mail_->MailCount(), 1);
@@ -154,7 +154,7 @@ TEST_F(Report, UnchangedAddressWritesOnlyTheComparisonUnlessAlwaysReported) {
     Start(config);
     const std::string ini = Ini();
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     const std::u16string same = u"最新IP: [203.0.113.7], 已报告的IP: [203.0.113.7].\r\n";
     EXPECT_EQ(Lines().front(), u"定时器[1分钟]设置成功,开始运行 ... \r\n");
@@ -182,7 +182,7 @@ TEST_F(Report, AlwaysReportReportsEveryCheck) {
     config.lastIP = kAddress;
     Start(config);
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     Ticks(60);
     ASSERT_TRUE(WaitChecks(2));
@@ -210,7 +210,7 @@ TEST_F(Report, ChangedAddressIsReportedWithTheOldOneInTheMail) {
     config.lastIP = "198.51.100.2";
     Start(config);
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     ASSERT_EQ(mail_->MailCount(), 1);
     EXPECT_EQ(mail_->Envelope(1),
@@ -246,22 +246,22 @@ TEST_F(Report, CommandStepWithoutCommandOrWithABrokenOneStillStores) {
     config.command = "";
     Start(config);
     // An empty command in the file reads as the default; the user empties it and saves.
-    Page()->SetDlgItemText(IDC_EXEC_COMMAND, u"");
+    Page()->SetDlgItemTextW(IDC_EXEC_COMMAND, u"");
     ui.ClickButton(Page(), IDC_SAVE);
     ASSERT_TRUE(Logged(u"配置保存成功.\r\n"));
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     EXPECT_EQ(Count(WFile("IP.TXT") + u"保存成功.\r\n"), 1);
     EXPECT_EQ(ReadBytes(File("IP.TXT")), AddressFileBytes(kAddress));
     EXPECT_EQ(StoredIP(), kAddress);
 
     // A command that cannot be started fails, and the address is stored all the same.
-    ui.ClickButton(Main(), plat::IDOK);
-    Page()->SetDlgItemText(IDC_EXEC_COMMAND, WFile("no such program"));
+    ui.ClickButton(Main(), plat::kIdOk);
+    Page()->SetDlgItemTextW(IDC_EXEC_COMMAND, WFile("no such program"));
     ui.ClickButton(Page(), IDC_SAVE);
     SetAddress("192.0.2.44");
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(2));
     EXPECT_EQ(Count(u"运行失败.\r\n"), 1);
     EXPECT_EQ(StoredIP(), "192.0.2.44");
@@ -278,7 +278,7 @@ TEST_F(Report, UnwritableAddressFileSkipsTheCommandAndStores) {
     // A folder where IP.TXT should be: the file cannot be created.
     std::filesystem::create_directory(File("IP.TXT"));
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     EXPECT_EQ(Count(u"无法创建文件: " + WFile("IP.TXT") + u".\r\n"), 1);
     EXPECT_FALSE(Mentioned(u"运行成功"));
@@ -294,8 +294,8 @@ TEST_F(Report, ResultArrivingAfterTheStopIsStillHandled) {
     Start(config);
 
     // Started and stopped before the loop has handled anything: the query is under way.
-    ui.ClickButton(Main(), plat::IDOK);
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
+    ui.ClickButton(Main(), plat::kIdOk);
     EXPECT_FALSE(g_pMainDlg->IsRunning());
     ASSERT_TRUE(WaitChecks(1));
     const auto lines = Lines();
@@ -316,7 +316,7 @@ TEST_F(Report, UnreachableIpSourceStoresNothingAndTheNextCheckTriesAgain) {
     config.command = CommandScript();
     Start(config);
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     EXPECT_FALSE(checkResults_[0]);
     const size_t first = Lines().size();
@@ -340,7 +340,7 @@ TEST_F(Report, UnreachableMailServerLogsItsFailureAndTheNextCheckTriesAgain) {
     config.port = RefusingPort();
     Start(config);
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     Ticks(60);
     ASSERT_TRUE(WaitChecks(2));
@@ -362,7 +362,7 @@ TEST_F(Report, WhatTheSourceSendsReachesSettingsOnlyAsTheOneValue) {
     Start(config);
     const plat::Profile before = plat::Profile::Parse(Ini());
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     ASSERT_EQ(StoredIP(), hostile);
     const plat::Profile after = plat::Profile::Parse(Ini());
@@ -389,12 +389,12 @@ TEST_F(Report, PasswordNeverReachesTheLog) {
     config.port = mail_->port();
     Start(config);
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     ASSERT_EQ(mail_->MailCount(), 1);
     // A refused login and a test mail as well.
-    ui.ClickButton(Main(), plat::IDOK);
-    Page()->SetDlgItemText(IDC_PASSWORD, u"pa55:w0rd-Zembr");
+    ui.ClickButton(Main(), plat::kIdOk);
+    Page()->SetDlgItemTextW(IDC_PASSWORD, u"pa55:w0rd-Zembr");
     ui.ClickButton(Page(), IDC_TEST_MAIL);
     ASSERT_TRUE(WaitTests(1));
     EXPECT_TRUE(Logged(u"邮件发送失败:登录失败.\r\n"));

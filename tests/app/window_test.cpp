@@ -50,7 +50,7 @@ TEST_P(StartTable, HideInAnyCaseAloneHidesTheWindow) {
     // The command line never starts the cycle: the settings page is shown, nothing logged.
     EXPECT_FALSE(g_pMainDlg->IsRunning());
     EXPECT_TRUE(SettingsPageShown(Page(), LogPage()));
-    EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"运行");
+    EXPECT_EQ(Main()->GetDlgItemTextW(plat::kIdOk), u"运行");
     EXPECT_TRUE(ui.Tray().present);
     ui.PumpFor(100ms);
     EXPECT_EQ(checks_, 0);
@@ -75,7 +75,7 @@ TEST_F(Window, AutoRunStartsTheCycleOnTheLogPageHiddenOrNot) {
         EXPECT_EQ(Main()->IsWindowVisible(), cmdLine[0] == 0);
         EXPECT_TRUE(LogPage()->IsWindowVisible());
         EXPECT_FALSE(Page()->IsWindowVisible());
-        EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"停止");
+        EXPECT_EQ(Main()->GetDlgItemTextW(plat::kIdOk), u"停止");
         EXPECT_EQ(Lines().front(), u"定时器[10分钟]设置成功,开始运行 ... \r\n");
         // The first check began at once.
         ASSERT_TRUE(WaitChecks(checks_ + 1));
@@ -87,9 +87,9 @@ TEST_F(Window, AutoRunStartsTheCycleOnTheLogPageHiddenOrNot) {
 
 TEST_F(Window, RunButtonAndEnterStartAndStop) {
     Start(Quiet());
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     EXPECT_TRUE(g_pMainDlg->IsRunning());
-    EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"停止");
+    EXPECT_EQ(Main()->GetDlgItemTextW(plat::kIdOk), u"停止");
     // The first check's worker may already be logging; the cycle's own line comes first.
     ASSERT_FALSE(Lines().empty());
     EXPECT_EQ(Lines().front(), u"定时器[10分钟]设置成功,开始运行 ... \r\n");
@@ -98,9 +98,9 @@ TEST_F(Window, RunButtonAndEnterStartAndStop) {
     EXPECT_FALSE(Page()->IsWindowVisible());
     ASSERT_TRUE(WaitChecks(1));
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     EXPECT_FALSE(g_pMainDlg->IsRunning());
-    EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"运行");
+    EXPECT_EQ(Main()->GetDlgItemTextW(plat::kIdOk), u"运行");
     EXPECT_EQ(Lines().back(), kStop);
 
     ui.PressEnter(Main());
@@ -121,20 +121,20 @@ TEST_F(Window, RunButtonAndEnterStartAndStop) {
 
 TEST_F(Window, AStopWhoseTimerCannotBeKilledKeepsRunning) {
     Start(Quiet());
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     ASSERT_TRUE(Main()->KillTimer(100));  // gone behind the cycle's back
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     EXPECT_EQ(Lines().back(), u"无法关闭定时器,停止失败.\r\n");
     EXPECT_TRUE(g_pMainDlg->IsRunning());
-    EXPECT_EQ(Main()->GetDlgItemText(plat::IDOK), u"停止");
+    EXPECT_EQ(Main()->GetDlgItemTextW(plat::kIdOk), u"停止");
 }
 
 TEST_F(Window, CountdownCountsDeliveredTicksOfItsOwnTimer) {
     Config config = Quiet();
     config.minute = 1;
     Start(config);
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     // Only the ticks the test delivers count from here: the real timer is taken away.
     ASSERT_TRUE(Main()->KillTimer(100));
@@ -153,7 +153,7 @@ TEST_F(Window, CountdownCountsDeliveredTicksOfItsOwnTimer) {
 
     // A stopped cycle counts nothing.
     ASSERT_TRUE(Main()->SetTimer(100, 1000));
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     EXPECT_FALSE(g_pMainDlg->IsRunning());
     Ticks(120);
     ui.PumpFor(300ms);
@@ -166,7 +166,7 @@ TEST_F(Window, IntervalOfZeroOrLessChecksOnEveryTickOfTheRealTimer) {
         Config config = Quiet();
         config.minute = minute;
         Start(config);
-        ui.ClickButton(Main(), plat::IDOK);
+        ui.ClickButton(Main(), plat::kIdOk);
         EXPECT_EQ(Lines().front(),
                   u"定时器[" + Wide(std::to_string(minute)) + u"分钟]设置成功,开始运行 ... \r\n");
         // The first check at once, then one on each second's tick.
@@ -182,7 +182,7 @@ TEST_F(Window, IntervalWhoseSecondsDoNotFitStillWaits) {
     Config config = Quiet();
     config.minute = 2147483647;
     Start(config);
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     EXPECT_EQ(Lines().front(), u"定时器[2147483647分钟]设置成功,开始运行 ... \r\n");
     ASSERT_TRUE(WaitChecks(1));
     Ticks(1000);
@@ -198,14 +198,14 @@ TEST_F(Window, ClearingTheRecordedAddress) {
     EXPECT_EQ(ui.Tray().data.szTip, u"198.51.100.2");
 
     // Refused while running, nothing changed.
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     ui.ClickButton(Main(), IDC_CLEAR_IP);
     EXPECT_EQ(Lines().back(), u"先停止运行,再清除已经记录的IP地址.\n");
     EXPECT_EQ(StoredIP(), "198.51.100.2");
     EXPECT_EQ(Title(), std::u16string(u"198.51.100.2 - ") + kCaption);
 
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ui.FocusListItem(Main(), IDC_LIST_PAGES, 1);
     ui.FocusListItem(Main(), IDC_LIST_PAGES, 0);
     ASSERT_TRUE(Page()->IsWindowVisible());
@@ -278,7 +278,7 @@ TEST_F(Window, TrayIconAsAdded) {
     EXPECT_EQ(tray.data.uCallbackMessage, WM_TRAY_NOTIFY);
     EXPECT_EQ(tray.data.iconId, IDR_MAINFRAME);
     EXPECT_EQ(tray.data.szInfoTitle, kCaption);
-    EXPECT_EQ(tray.data.dwInfoFlags, plat::NIIF_INFO);
+    EXPECT_EQ(tray.data.dwInfoFlags, plat::kNiifInfo);
     EXPECT_EQ(tray.data.szTip, u"0.0.0.0");
     EXPECT_EQ(Title(), std::u16string(u"0.0.0.0 - ") + kCaption);
 }
@@ -293,21 +293,21 @@ TEST_F(Window, CloseBoxHidesIntoTheTrayAndAClickThereBringsItBack) {
     const plat::LPARAM ignored[] = {0x200 /*move*/, 0x201 /*left down*/, 0x203 /*double*/,
                                     0x204 /*right down*/};
     for (plat::LPARAM mouse : ignored) {
-        ui.SendMessage(Main(), WM_TRAY_NOTIFY, 100, mouse);
+        ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, mouse);
         EXPECT_FALSE(Main()->IsWindowVisible()) << mouse;
     }
     for (plat::LPARAM mouse :
-         {plat::LPARAM{plat::WM_LBUTTONUP}, plat::LPARAM{plat::WM_RBUTTONUP}}) {
+         {plat::LPARAM{plat::kWmLButtonUp}, plat::LPARAM{plat::kWmRButtonUp}}) {
         ui.CloseBox(Main());
-        ui.SendMessage(Main(), WM_TRAY_NOTIFY, 100, mouse);
+        ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, mouse);
         EXPECT_TRUE(Main()->IsWindowVisible()) << mouse;
         EXPECT_FALSE(Main()->IsIconic());
     }
     // Minimised to the taskbar, a click restores it; so it does when already shown.
-    Main()->ShowWindow(plat::SW_MINIMIZE);
-    ui.SendMessage(Main(), WM_TRAY_NOTIFY, 100, plat::WM_LBUTTONUP);
+    Main()->ShowWindow(plat::kSwMinimize);
+    ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, plat::kWmLButtonUp);
     EXPECT_FALSE(Main()->IsIconic());
-    ui.SendMessage(Main(), WM_TRAY_NOTIFY, 100, plat::WM_LBUTTONUP);
+    ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, plat::kWmLButtonUp);
     EXPECT_TRUE(Main()->IsWindowVisible());
 }
 
@@ -321,7 +321,7 @@ TEST_F(Window, EscapeOrTheExitButtonEndTheProgram) {
         if (escape) {
             ui.PressEscape(main);
         } else {
-            ui.ClickButton(main, plat::IDCANCEL);
+            ui.ClickButton(main, plat::kIdCancel);
         }
         EXPECT_FALSE(ui.IsWindow(main));
         EXPECT_FALSE(ui.Tray().present);
@@ -337,7 +337,7 @@ TEST_F(Window, AboutBoxIsModalWhileTheCycleGoesOn) {
     Config config = Quiet();
     config.minute = 0;  // a check on every tick
     Start(config);
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     bool shown = false;
     int checksWhileOpen = 0;
@@ -347,13 +347,13 @@ TEST_F(Window, AboutBoxIsModalWhileTheCycleGoesOn) {
         ui.PumpUntil([&] { return checks_ >= before + 2; }, 10s);
         checksWhileOpen = checks_ - before;
         for (plat::HWND w : ui.Windows()) {
-            if (w->GetWindowText() == u"关于 Zembra") {
+            if (w->GetWindowTextW() == u"关于 Zembra") {
                 shown = true;
-                ui.ClickButton(w, plat::IDOK);
+                ui.ClickButton(w, plat::kIdOk);
             }
         }
     });
-    ui.SendMessage(Main(), plat::WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    ui.SendMessageW(Main(), plat::kWmSysCommand, IDM_ABOUTBOX, 0);
     EXPECT_TRUE(shown);
     EXPECT_GE(checksWhileOpen, 2);
     EXPECT_EQ(ui.Windows().size(), 3u) << "the box is gone, the window and its pages stay";
@@ -389,9 +389,9 @@ void LogBody(const std::u16string& body) {
 
 TEST_F(Window, LogViewShowsEveryLineAndClearsOnTheButton) {
     Start(Quiet());
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
-    ui.ClickButton(Main(), plat::IDOK);
+    ui.ClickButton(Main(), plat::kIdOk);
     // Worker lines arrive through the loop; once handled, the view holds every line.
     ui.PumpFor(100ms);
     std::u16string all;

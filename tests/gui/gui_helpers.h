@@ -16,7 +16,7 @@ struct Message {
     unsigned msg;
     plat::WPARAM wParam;
     plat::LPARAM lParam;
-    plat::NMLISTVIEW notify;  // a copy of the record of a WM_NOTIFY
+    plat::NMLISTVIEW notify;  // a copy of the record of a kWmNotify
     std::thread::id thread;
 };
 
@@ -25,7 +25,7 @@ class Recorder : public plat::MessageHandler {
     plat::LRESULT WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM wParam,
                              plat::LPARAM lParam) override {
         Message m{hwnd, msg, wParam, lParam, {}, std::this_thread::get_id()};
-        if (msg == plat::WM_NOTIFY)
+        if (msg == plat::kWmNotify)
             m.notify = *reinterpret_cast<const plat::NMLISTVIEW*>(lParam);
         messages.push_back(m);
         return on ? on(hwnd, msg, wParam, lParam) : 0;
@@ -38,11 +38,11 @@ class Recorder : public plat::MessageHandler {
         }
         return found;
     }
-    // The ids of the WM_COMMAND messages, each checked to be a button click.
+    // The ids of the kWmCommand messages, each checked to be a button click.
     std::vector<int> Commands() const {
         std::vector<int> ids;
-        for (const Message& m : Of(plat::WM_COMMAND)) {
-            ids.push_back(plat::HiWord(m.wParam) == plat::BN_CLICKED
+        for (const Message& m : Of(plat::kWmCommand)) {
+            ids.push_back(plat::HiWord(m.wParam) == plat::kBnClicked
                               ? static_cast<int>(plat::LoWord(m.wParam))
                               : -1);
         }

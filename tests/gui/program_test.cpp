@@ -274,7 +274,7 @@ class ProgramTest : public ::testing::Test {
         return widget;
     }
     QListWidget* List() { return Control<QListWidget>(main_, IDC_LIST_PAGES); }
-    QString RunText() { return Control<QPushButton>(main_, plat::IDOK)->text(); }
+    QString RunText() { return Control<QPushButton>(main_, plat::kIdOk)->text(); }
     QString Note() { return Control<QLabel>(page_, IDC_NOTE)->text(); }
     QSystemTrayIcon* Tray() { return plat::QtTrayIconOf(*ui_, main_, 100); }
     bool SettingsShown() { return plat::QtWidgetOf(page_)->isVisible(); }
@@ -431,8 +431,8 @@ TEST_F(ProgramTest, SaveShowsItsResultForAboutASecond) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Note() == Q(kSettingNote); }, 5000));
     EXPECT_GE(clock.elapsed(), 900);
     const plat::ProfileFile ini(QString::fromStdString(Ini().string()).toStdU16String());
-    EXPECT_EQ(ini.GetProfileInt(u"SETTING", u"nMinute", -1), 7);
-    EXPECT_EQ(Utf8(ini.GetProfileString(u"SETTING", u"strIPSource", u"")),
+    EXPECT_EQ(ini.GetProfileIntW(u"SETTING", u"nMinute", -1), 7);
+    EXPECT_EQ(Utf8(ini.GetProfileStringW(u"SETTING", u"strIPSource", u"")),
               "http://127.0.0.1:1/typed.asp");
     EXPECT_EQ(theSettings.nMinute, 7);
 }
@@ -517,7 +517,7 @@ TEST_F(ProgramTest, IpSourceTestUsesTheUnsavedSourceAndFormat) {
         for (const auto& line : log_->lines)
             all += line;
     }
-    EXPECT_EQ(Utf8(logPage_->GetDlgItemText(IDC_LOG_EDIT)), Utf8(all));
+    EXPECT_EQ(Utf8(logPage_->GetDlgItemTextW(IDC_LOG_EDIT)), Utf8(all));
     EXPECT_TRUE(
         Control<QPlainTextEdit>(logPage_, IDC_LOG_EDIT)->toPlainText().contains("测试结束:成功."));
     EXPECT_EQ(ReadFile(Ini()), before);
@@ -588,14 +588,14 @@ TEST_F(ProgramTest, RunButtonFollowsTheCycle) {
     Start();
     EXPECT_EQ(RunText(), "运行");
     EXPECT_TRUE(SettingsShown());
-    Click(main_, plat::IDOK);
+    Click(main_, plat::kIdOk);
     EXPECT_EQ(RunText(), "停止");
     EXPECT_TRUE(LogShown());  // the cycle brings the log to the front
     EXPECT_TRUE(Logged(u"定时器[10分钟]设置成功,开始运行 ... "));
     ASSERT_TRUE(WaitChecks(1)) << LogText();
     EXPECT_FALSE(checks_[0]);
     EXPECT_EQ(RunText(), "停止");  // a failed check keeps the cycle going
-    Click(main_, plat::IDOK);
+    Click(main_, plat::kIdOk);
     EXPECT_EQ(RunText(), "运行");
     EXPECT_TRUE(Logged(u"定时器关闭,停止运行."));
     // The log view empties on its button.
@@ -603,7 +603,7 @@ TEST_F(ProgramTest, RunButtonFollowsTheCycle) {
     Click(main_, IDC_CLEAR_LOG);
     EXPECT_EQ(logPage_->GetTextLength(IDC_LOG_EDIT), 0);
     // Saving is refused while the cycle runs.
-    Click(main_, plat::IDOK);
+    Click(main_, plat::kIdOk);
     ClickItem(0);
     Click(page_, IDC_SAVE);
     EXPECT_EQ(Note(), Q(kSettingSaveFailed));
@@ -630,14 +630,14 @@ TEST_F(ProgramTest, TitleAndTrayTipFollowTheAddress) {
     EXPECT_EQ(Main()->windowTitle(), "5.6.7.8 - Zembra V1.26 - by Tavo");
     EXPECT_EQ(Tray()->toolTip(), "5.6.7.8");
     const plat::ProfileFile ini(QString::fromStdString(Ini().string()).toStdU16String());
-    EXPECT_EQ(Utf8(ini.GetProfileString(u"IP", u"LastIP", u"")), "5.6.7.8");
+    EXPECT_EQ(Utf8(ini.GetProfileStringW(u"IP", u"LastIP", u"")), "5.6.7.8");
 
     // Cleared (after stopping), both go back to no address.
-    Click(main_, plat::IDOK);
+    Click(main_, plat::kIdOk);
     Click(main_, IDC_CLEAR_IP);
     EXPECT_EQ(Main()->windowTitle(), "0.0.0.0 - Zembra V1.26 - by Tavo");
     EXPECT_EQ(Tray()->toolTip(), "0.0.0.0");
-    EXPECT_EQ(Utf8(ini.GetProfileString(u"IP", u"LastIP", u"")), "0.0.0.0");
+    EXPECT_EQ(Utf8(ini.GetProfileStringW(u"IP", u"LastIP", u"")), "0.0.0.0");
 }
 
 TEST_F(ProgramTest, EnterInTheMainWindowRunsAndStops) {
@@ -752,7 +752,7 @@ TEST_F(ProgramTest, LogViewKeepsWithinItsLimitAndKeepsTheNewestLines) {
         theLogger.begin(3) << u"line " << (10000 + i) << u" of a long run\r\n";
         theLogger.end();
     }
-    const std::u16string text = logPage_->GetDlgItemText(IDC_LOG_EDIT);
+    const std::u16string text = logPage_->GetDlgItemTextW(IDC_LOG_EDIT);
     EXPECT_LT(logPage_->GetTextLength(IDC_LOG_EDIT), 30000);
     EXPECT_GT(logPage_->GetTextLength(IDC_LOG_EDIT), 10000);
     const std::string shown = Utf8(text);
@@ -798,7 +798,7 @@ TEST_F(ProgramTest, AboutItemOpensTheAboutBoxModally) {
                         // The main window takes no key and no click meanwhile.
                         Key(Qt::Key_Escape);
                         Key(Qt::Key_Return);
-                        Click(main_, plat::IDCANCEL);
+                        Click(main_, plat::kIdCancel);
                         for (QPushButton* button : box->findChildren<QPushButton*>()) {
                             if (button->text() == "确定")
                                 QTest::mouseClick(button, Qt::LeftButton);

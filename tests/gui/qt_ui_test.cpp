@@ -35,8 +35,8 @@ namespace {
 using namespace guitest;
 using namespace plat;
 
-constexpr unsigned kWmPing = WM_USER + 1;
-constexpr unsigned kWmTray = WM_USER + 5;
+constexpr unsigned kWmPing = kWmUser + 1;
+constexpr unsigned kWmTray = kWmUser + 5;
 
 class QtUiTest : public ::testing::Test {
   protected:
@@ -57,8 +57,8 @@ class QtUiTest : public ::testing::Test {
         page_ = ui_->CreateDialogWindow(kPageTemplate, &pageHandler_, main_);
         ASSERT_NE(page_, nullptr);
         page_->MoveTo(100, 10);
-        page_->ShowWindow(SW_SHOW);
-        main_->ShowWindow(SW_SHOW);
+        page_->ShowWindow(kSwShow);
+        main_->ShowWindow(kSwShow);
     }
 
     template <typename T>
@@ -81,21 +81,21 @@ class QtUiTest : public ::testing::Test {
 TEST_F(QtUiTest, WindowsStartHiddenAndGetInitDialogBeforeCreateReturns) {
     bool initSeenInside = false;
     mainHandler_.on = [&](HWND, unsigned msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg == WM_INITDIALOG)
+        if (msg == kWmInitDialog)
             initSeenInside = main_ == nullptr;
         return 0;
     };
     main_ = ui_->CreateDialogWindow(kMainTemplate, &mainHandler_, nullptr);
     ASSERT_TRUE(initSeenInside);
     page_ = ui_->CreateDialogWindow(kPageTemplate, &pageHandler_, main_);
-    EXPECT_EQ(pageHandler_.messages.front().msg, WM_INITDIALOG);
+    EXPECT_EQ(pageHandler_.messages.front().msg, kWmInitDialog);
     EXPECT_FALSE(main_->IsWindowVisible());
-    EXPECT_EQ(main_->GetWindowText(), u"IP - by Tavo");
-    main_->ShowWindow(SW_SHOW);
+    EXPECT_EQ(main_->GetWindowTextW(), u"IP - by Tavo");
+    main_->ShowWindow(kSwShow);
     // A page stays hidden with its parent shown until it is shown itself.
     EXPECT_TRUE(main_->IsWindowVisible());
     EXPECT_FALSE(page_->IsWindowVisible());
-    page_->ShowWindow(SW_SHOW);
+    page_->ShowWindow(kSwShow);
     EXPECT_TRUE(page_->IsWindowVisible());
     EXPECT_EQ(QtWidgetOf(page_)->parentWidget(), QtWidgetOf(main_));
     // A child template without a live parent makes no window.
@@ -160,9 +160,9 @@ TEST_F(QtUiTest, ClicksBecomeCommandsAndCheckBoxesKeepTheirState) {
     main_->EnableDlgItem(1011, false);
     QTest::mouseClick(Control<QPushButton>(main_, 1011), Qt::LeftButton);
     EXPECT_EQ(mainHandler_.Commands().size(), 2u);
-    EXPECT_TRUE(main_->SetDlgItemText(1, u"停止"));
-    EXPECT_EQ(main_->GetDlgItemText(1), u"停止");
-    EXPECT_FALSE(main_->SetDlgItemText(4242, u"x"));
+    EXPECT_TRUE(main_->SetDlgItemTextW(1, u"停止"));
+    EXPECT_EQ(main_->GetDlgItemTextW(1), u"停止");
+    EXPECT_FALSE(main_->SetDlgItemTextW(4242, u"x"));
 }
 
 TEST_F(QtUiTest, ListFocusChangesNotifyTheHandler) {
@@ -178,25 +178,25 @@ TEST_F(QtUiTest, ListFocusChangesNotifyTheHandler) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidgetOf(main_)));
     main_->SetFocusItem(1009);
     ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
-    EXPECT_TRUE(mainHandler_.Of(WM_NOTIFY).empty());
+    EXPECT_TRUE(mainHandler_.Of(kWmNotify).empty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(1)).center());
-    auto notes = mainHandler_.Of(WM_NOTIFY);
+    auto notes = mainHandler_.Of(kWmNotify);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].wParam, 1009u);
     EXPECT_EQ(notes[0].notify.hdr.idFrom, 1009u);
-    EXPECT_EQ(notes[0].notify.hdr.code, LVN_ITEMCHANGING);
+    EXPECT_EQ(notes[0].notify.hdr.code, kLvnItemChanging);
     EXPECT_EQ(notes[0].notify.iItem, 1);
-    EXPECT_TRUE(notes[0].notify.uChanged & LVIF_STATE);
-    EXPECT_TRUE(notes[0].notify.uNewState & LVIS_FOCUSED);
+    EXPECT_TRUE(notes[0].notify.uChanged & kLvifState);
+    EXPECT_TRUE(notes[0].notify.uNewState & kLvisFocused);
     // The keyboard moves the focus too: the old item loses it, the new one gets it.
     QTest::keyClick(list, Qt::Key_Up);
-    notes = mainHandler_.Of(WM_NOTIFY);
+    notes = mainHandler_.Of(kWmNotify);
     ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[1].notify.iItem, 1);
-    EXPECT_FALSE(notes[1].notify.uNewState & LVIS_FOCUSED);
+    EXPECT_FALSE(notes[1].notify.uNewState & kLvisFocused);
     EXPECT_EQ(notes[2].notify.iItem, 0);
-    EXPECT_TRUE(notes[2].notify.uNewState & LVIS_FOCUSED);
+    EXPECT_TRUE(notes[2].notify.uNewState & kLvisFocused);
 }
 
 TEST_F(QtUiTest, EnterAndEscapeFollowTheDialogRules) {
@@ -210,10 +210,10 @@ TEST_F(QtUiTest, EnterAndEscapeFollowTheDialogRules) {
     const Case cases[] = {
         {&main_, 1009, Qt::Key_Return, {1}, {}},  // the default button
         {&main_, 1009, Qt::Key_Enter, {1}, {}},   // the keypad's Enter too
-        {&main_, 1009, Qt::Key_Escape, {IDCANCEL}, {}}, {&main_, 2, Qt::Key_Escape, {IDCANCEL}, {}},
+        {&main_, 1009, Qt::Key_Escape, {kIdCancel}, {}}, {&main_, 2, Qt::Key_Escape, {kIdCancel}, {}},
         {&main_, 1010, Qt::Key_Return, {1010}, {}},  // a focused push button is pressed
-        {&page_, 1000, Qt::Key_Return, {}, {IDOK}},  // a page keeps its keys
-        {&page_, 1000, Qt::Key_Escape, {}, {IDCANCEL}}, {&page_, 1013, Qt::Key_Return, {}, {IDOK}},
+        {&page_, 1000, Qt::Key_Return, {}, {kIdOk}},  // a page keeps its keys
+        {&page_, 1000, Qt::Key_Escape, {}, {kIdCancel}}, {&page_, 1013, Qt::Key_Return, {}, {kIdOk}},
         {&page_, 1020, Qt::Key_Return, {}, {}},  // a multi-line edit takes the line break
     };
     for (const Case& c : cases) {
@@ -226,22 +226,22 @@ TEST_F(QtUiTest, EnterAndEscapeFollowTheDialogRules) {
         EXPECT_EQ(mainHandler_.Commands(), c.main) << "focus " << c.focus << " key " << c.key;
         EXPECT_EQ(pageHandler_.Commands(), c.page) << "focus " << c.focus << " key " << c.key;
     }
-    EXPECT_EQ(page_->GetDlgItemText(1020), u"\r\n");
+    EXPECT_EQ(page_->GetDlgItemTextW(1020), u"\r\n");
 }
 
 TEST_F(QtUiTest, TheCloseBoxOnlyAsksTheHandler) {
     OpenMain();
     EXPECT_FALSE(QtWidgetOf(main_)->close());  // refused: the handler decides
-    ASSERT_EQ(mainHandler_.Of(WM_CLOSE).size(), 1u);
+    ASSERT_EQ(mainHandler_.Of(kWmClose).size(), 1u);
     EXPECT_TRUE(main_->IsWindowVisible());
     // What the program does on close: minimise, then hide; the tray brings it back.
-    main_->ShowWindow(SW_MINIMIZE);
+    main_->ShowWindow(kSwMinimize);
     EXPECT_TRUE(main_->IsIconic());
-    main_->ShowWindow(SW_HIDE);
+    main_->ShowWindow(kSwHide);
     EXPECT_FALSE(main_->IsWindowVisible());
-    main_->ShowWindow(SW_SHOW);
+    main_->ShowWindow(kSwShow);
     EXPECT_TRUE(main_->IsWindowVisible());
-    main_->ShowWindow(SW_RESTORE);
+    main_->ShowWindow(kSwRestore);
     EXPECT_TRUE(main_->IsWindowVisible());
     EXPECT_FALSE(main_->IsIconic());
 }
@@ -261,7 +261,7 @@ TEST_F(QtUiTest, SendFromAWorkerBlocksUntilTheUiThreadHandledIt) {
     std::thread worker([&] {
         workerIsNotUi = !ui_->IsUiThread();
         std::u16string text = u"1.2.3.4";
-        result = ui_->SendMessage(main_, kWmPing, 21, reinterpret_cast<LPARAM>(text.c_str()));
+        result = ui_->SendMessageW(main_, kWmPing, 21, reinterpret_cast<LPARAM>(text.c_str()));
         text.assign(u"freed");  // the handler must have copied it by now
     });
     ASSERT_TRUE(WaitFor([&] { return result != -1; }));
@@ -273,7 +273,7 @@ TEST_F(QtUiTest, SendFromAWorkerBlocksUntilTheUiThreadHandledIt) {
     EXPECT_EQ(mainHandler_.Of(kWmPing)[0].thread, uiThread);
     // On the UI thread the handler runs within the call, without a turn of the loop.
     EXPECT_TRUE(ui_->IsUiThread());
-    EXPECT_EQ(ui_->SendMessage(main_, kWmPing, 5, reinterpret_cast<LPARAM>(u"x")), 10);
+    EXPECT_EQ(ui_->SendMessageW(main_, kWmPing, 5, reinterpret_cast<LPARAM>(u"x")), 10);
     EXPECT_EQ(mainHandler_.Of(kWmPing).size(), 2u);
 }
 
@@ -283,9 +283,9 @@ TEST_F(QtUiTest, AWindowThatGoesAnswersZeroAndDropsWhatWasQueued) {
     const HWND gone = main_;
     // Queued first on the UI thread, so it runs before the worker's send is handled.
     ASSERT_TRUE(ui_->PostTask(main_, [gone] { gone->DestroyWindow(); }));
-    ASSERT_TRUE(ui_->PostMessage(main_, kWmPing, 1, 0));
+    ASSERT_TRUE(ui_->PostMessageW(main_, kWmPing, 1, 0));
     std::atomic<LRESULT> queued{-1};
-    std::thread worker([&] { queued = ui_->SendMessage(gone, kWmPing, 2, 0); });
+    std::thread worker([&] { queued = ui_->SendMessageW(gone, kWmPing, 2, 0); });
     ASSERT_TRUE(WaitFor([&] { return queued != -1; }));
     worker.join();
     EXPECT_EQ(queued, 0);
@@ -294,11 +294,11 @@ TEST_F(QtUiTest, AWindowThatGoesAnswersZeroAndDropsWhatWasQueued) {
     EXPECT_FALSE(ui_->IsWindow(page_));  // the page went with its parent
     // Afterwards every call with the old handle is refused at once.
     std::atomic<LRESULT> late{-1};
-    std::thread again([&] { late = ui_->SendMessage(gone, kWmPing, 3, 0); });
+    std::thread again([&] { late = ui_->SendMessageW(gone, kWmPing, 3, 0); });
     again.join();
     EXPECT_EQ(late, 0);
-    EXPECT_EQ(ui_->SendMessage(gone, kWmPing, 3, 0), 0);
-    EXPECT_FALSE(ui_->PostMessage(gone, kWmPing, 3, 0));
+    EXPECT_EQ(ui_->SendMessageW(gone, kWmPing, 3, 0), 0);
+    EXPECT_FALSE(ui_->PostMessageW(gone, kWmPing, 3, 0));
     EXPECT_FALSE(ui_->PostTask(gone, [] {}));
 }
 
@@ -311,9 +311,9 @@ TEST_F(QtUiTest, PostedMessagesAndTasksRunInOrder) {
         return 0;
     };
     std::thread worker([&] {
-        ui_->PostMessage(main_, kWmPing, 1, 0);
+        ui_->PostMessageW(main_, kWmPing, 1, 0);
         ui_->PostTask(main_, [&] { order.push_back(2); });
-        ui_->PostMessage(main_, kWmPing, 3, 0);
+        ui_->PostMessageW(main_, kWmPing, 3, 0);
     });
     worker.join();
     EXPECT_TRUE(order.empty());  // nothing runs before the loop turns
@@ -326,7 +326,7 @@ TEST_F(QtUiTest, TimersTickByIdUntilKilled) {
     std::vector<WPARAM> ticks;
     bool slow = false;
     mainHandler_.on = [&](HWND, unsigned msg, WPARAM wParam, LPARAM) -> LRESULT {
-        if (msg != WM_TIMER)
+        if (msg != kWmTimer)
             return 0;
         ticks.push_back(wParam);
         if (slow && ticks.size() == 1)
@@ -373,7 +373,7 @@ TEST_F(QtUiTest, LogEditCountsLinesAndKeepsItsLimit) {
     append(u"one\r\n");
     append(u"two\r\n");
     append(u"three\r\n");
-    EXPECT_EQ(log->GetDlgItemText(1000), u"one\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(log->GetDlgItemTextW(1000), u"one\r\ntwo\r\nthree\r\n");
     EXPECT_EQ(log->GetTextLength(1000), 17);
     struct Line {
         int line, index;
@@ -385,7 +385,7 @@ TEST_F(QtUiTest, LogEditCountsLinesAndKeepsItsLimit) {
     // Removing the oldest lines: select up to the start of line 2 and replace with nothing.
     log->SetSel(1000, 0, log->LineIndex(1000, 2));
     log->ReplaceSel(1000, u"");
-    EXPECT_EQ(log->GetDlgItemText(1000), u"three\r\n");
+    EXPECT_EQ(log->GetDlgItemTextW(1000), u"three\r\n");
     // A selection end of -1 reaches the end: this empties the view.
     log->SetSel(1000, 0, -1);
     log->ReplaceSel(1000, u"");
@@ -394,11 +394,11 @@ TEST_F(QtUiTest, LogEditCountsLinesAndKeepsItsLimit) {
     // A replacement inserts only what fits; a line break counts two.
     log->LimitText(1000, 8);
     append(u"abc\r\ndef\r\n");
-    EXPECT_EQ(log->GetDlgItemText(1000), u"abc\r\ndef");
+    EXPECT_EQ(log->GetDlgItemTextW(1000), u"abc\r\ndef");
     append(u"x");
     EXPECT_EQ(log->GetTextLength(1000), 8);
     // Setting the whole text is not bound by the limit.
-    log->SetDlgItemText(1000, u"0123456789");
+    log->SetDlgItemTextW(1000, u"0123456789");
     EXPECT_EQ(log->GetTextLength(1000), 10);
     log->LimitText(1000, 0);
     EXPECT_EQ(log->GetLimitText(1000), 0x7FFFFFFE);
@@ -415,35 +415,35 @@ TEST_F(QtUiTest, LineEditsKeepTheirLimitAndMaskPasswords) {
     page_->LimitText(1002, 5);
     edit->setFocus();
     QTest::keyClicks(edit, "1234567");
-    EXPECT_EQ(page_->GetDlgItemText(1002), u"12345");
+    EXPECT_EQ(page_->GetDlgItemTextW(1002), u"12345");
     EXPECT_EQ(page_->LineIndex(1002, 0), 0);
     EXPECT_EQ(page_->LineIndex(1002, 1), -1);
     // The program may set a longer text; the user can then only shorten it.
-    page_->SetDlgItemText(1002, u"abcdefgh");
+    page_->SetDlgItemTextW(1002, u"abcdefgh");
     EXPECT_EQ(page_->GetTextLength(1002), 8);
     edit->end(false);
     QTest::keyClicks(edit, "z");
-    EXPECT_EQ(page_->GetDlgItemText(1002), u"abcdefgh");
+    EXPECT_EQ(page_->GetDlgItemTextW(1002), u"abcdefgh");
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, "xyz");
-    EXPECT_EQ(page_->GetDlgItemText(1002), u"abcdx");
+    EXPECT_EQ(page_->GetDlgItemTextW(1002), u"abcdx");
     page_->SetSel(1002, 1, 3);
     page_->ReplaceSel(1002, u"QQQQ");  // room for two
-    EXPECT_EQ(page_->GetDlgItemText(1002), u"aQQdx");
+    EXPECT_EQ(page_->GetDlgItemTextW(1002), u"aQQdx");
 
     // The multi-line edit stops the user at its limit as well.
     auto* body = Control<QPlainTextEdit>(page_, 1020);
     page_->LimitText(1020, 4);
     body->setFocus();
     QTest::keyClicks(body, "abcdef");
-    EXPECT_EQ(page_->GetDlgItemText(1020), u"abcd");
+    EXPECT_EQ(page_->GetDlgItemTextW(1020), u"abcd");
 
     auto* password = Control<QLineEdit>(page_, 1006);
-    page_->SetDlgItemText(1006, u"secret");
+    page_->SetDlgItemTextW(1006, u"secret");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(password->displayText().contains("secret"));
-    EXPECT_EQ(page_->GetDlgItemText(1006), u"secret");
+    EXPECT_EQ(page_->GetDlgItemTextW(1006), u"secret");
     EXPECT_EQ(Control<QLineEdit>(page_, 1000)->echoMode(), QLineEdit::Normal);
 }
 
@@ -452,26 +452,26 @@ TEST_F(QtUiTest, TrayIconTakesItsRecordAndReportsClicks) {
     NotifyIconData nid;
     nid.hWnd = main_;
     nid.uID = 100;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uFlags = kNifMessage | kNifIcon | kNifTip;
     nid.uCallbackMessage = kWmTray;
     nid.iconId = 128;
     nid.szTip = u"Zembra V1.26 - by Tavo";
     nid.szInfo = u"0.0.0.0";
     nid.uTimeout = 500;
     nid.szInfoTitle = u"Zembra V1.26 - by Tavo";
-    nid.dwInfoFlags = NIIF_INFO;
-    ASSERT_TRUE(ui_->NotifyIcon(NIM_ADD, nid));
-    EXPECT_FALSE(ui_->NotifyIcon(NIM_ADD, nid));  // the same icon twice
+    nid.dwInfoFlags = kNiifInfo;
+    ASSERT_TRUE(ui_->NotifyIcon(kNimAdd, nid));
+    EXPECT_FALSE(ui_->NotifyIcon(kNimAdd, nid));  // the same icon twice
     QSystemTrayIcon* icon = QtTrayIconOf(*ui_, main_, 100);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->toolTip(), "Zembra V1.26 - by Tavo");
     EXPECT_FALSE(icon->icon().isNull());
 
     // Offscreen there is no tray: the balloon is asked for and quietly not shown.
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
+    nid.uFlags = kNifMessage | kNifIcon | kNifTip | kNifInfo;
     nid.szTip = u"5.6.7.8";
     nid.szInfo = u"5.6.7.8";
-    EXPECT_TRUE(ui_->NotifyIcon(NIM_MODIFY, nid));
+    EXPECT_TRUE(ui_->NotifyIcon(kNimModify, nid));
     EXPECT_EQ(icon->toolTip(), "5.6.7.8");
 
     emit icon->activated(QSystemTrayIcon::Trigger);
@@ -479,18 +479,18 @@ TEST_F(QtUiTest, TrayIconTakesItsRecordAndReportsClicks) {
     const auto clicks = mainHandler_.Of(kWmTray);
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[0].wParam, 100u);
-    EXPECT_EQ(clicks[0].lParam, static_cast<LPARAM>(WM_LBUTTONUP));
-    EXPECT_EQ(clicks[1].lParam, static_cast<LPARAM>(WM_RBUTTONUP));
+    EXPECT_EQ(clicks[0].lParam, static_cast<LPARAM>(kWmLButtonUp));
+    EXPECT_EQ(clicks[1].lParam, static_cast<LPARAM>(kWmRButtonUp));
 
-    EXPECT_TRUE(ui_->NotifyIcon(NIM_DELETE, nid));
+    EXPECT_TRUE(ui_->NotifyIcon(kNimDelete, nid));
     EXPECT_EQ(QtTrayIconOf(*ui_, main_, 100), nullptr);
-    EXPECT_FALSE(ui_->NotifyIcon(NIM_MODIFY, nid));
-    EXPECT_FALSE(ui_->NotifyIcon(NIM_DELETE, nid));
+    EXPECT_FALSE(ui_->NotifyIcon(kNimModify, nid));
+    EXPECT_FALSE(ui_->NotifyIcon(kNimDelete, nid));
     // An icon for a window that is gone is refused; a window takes its icon along.
-    ASSERT_TRUE(ui_->NotifyIcon(NIM_ADD, nid));
+    ASSERT_TRUE(ui_->NotifyIcon(kNimAdd, nid));
     main_->DestroyWindow();
     EXPECT_EQ(QtTrayIconOf(*ui_, main_, 100), nullptr);
-    EXPECT_FALSE(ui_->NotifyIcon(NIM_ADD, nid));
+    EXPECT_FALSE(ui_->NotifyIcon(kNimAdd, nid));
 }
 
 TEST_F(QtUiTest, ExitFromItsOwnButtonEndsTheLoop) {
@@ -498,15 +498,15 @@ TEST_F(QtUiTest, ExitFromItsOwnButtonEndsTheLoop) {
     NotifyIconData nid;
     nid.hWnd = main_;
     nid.uID = 100;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uFlags = kNifMessage | kNifIcon | kNifTip;
     nid.uCallbackMessage = kWmTray;
     nid.iconId = 128;
-    ASSERT_TRUE(ui_->NotifyIcon(NIM_ADD, nid));
+    ASSERT_TRUE(ui_->NotifyIcon(kNimAdd, nid));
     ASSERT_TRUE(main_->SetTimer(1, 10));
     std::vector<int> after;
     mainHandler_.on = [&](HWND hwnd, unsigned msg, WPARAM wParam, LPARAM) -> LRESULT {
-        if (msg == WM_COMMAND && LoWord(wParam) == IDCANCEL) {
-            ui_->NotifyIcon(NIM_DELETE, nid);
+        if (msg == kWmCommand && LoWord(wParam) == kIdCancel) {
+            ui_->NotifyIcon(kNimDelete, nid);
             hwnd->DestroyWindow();
             ui_->PostQuitMessage(3);
         }
@@ -516,7 +516,7 @@ TEST_F(QtUiTest, ExitFromItsOwnButtonEndsTheLoop) {
     };
     QTimer::singleShot(0, [&] {
         QTest::mouseClick(QtControlOf(main_, 2), Qt::LeftButton);  // still queued: dropped
-        ui_->PostMessage(main_, kWmPing, 0, 0);
+        ui_->PostMessageW(main_, kWmPing, 0, 0);
     });
     EXPECT_EQ(ui_->Run(), 3);
     EXPECT_FALSE(ui_->IsWindow(main_));
@@ -529,14 +529,14 @@ TEST_F(QtUiTest, ModalDialogRunsUntilEndDialogWhileOthersGoOn) {
     int mainTicks = 0;
     HWND aboutWindow = nullptr;
     about.on = [&](HWND hwnd, unsigned msg, WPARAM wParam, LPARAM) -> LRESULT {
-        if (msg == WM_INITDIALOG)
+        if (msg == kWmInitDialog)
             aboutWindow = hwnd;
-        if (msg == WM_COMMAND && LoWord(wParam) == IDOK)
-            ui_->EndDialog(hwnd, IDOK);
+        if (msg == kWmCommand && LoWord(wParam) == kIdOk)
+            ui_->EndDialog(hwnd, kIdOk);
         return 0;
     };
     mainHandler_.on = [&](HWND, unsigned msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg == WM_TIMER)
+        if (msg == kWmTimer)
             ++mainTicks;
         return 0;
     };
@@ -548,12 +548,12 @@ TEST_F(QtUiTest, ModalDialogRunsUntilEndDialogWhileOthersGoOn) {
     QTimer::singleShot(0, [&] {
         // While the box is up the worker's send is answered and the main window's timer
         // ticks; the main window itself takes no input.
-        worker = std::thread([&] { workerResult = ui_->SendMessage(main_, kWmPing, 0, 0); });
+        worker = std::thread([&] { workerResult = ui_->SendMessageW(main_, kWmPing, 0, 0); });
         waited = WaitFor([&] { return mainTicks >= 3 && workerResult != -1; });
         mainBlocked = QApplication::activeModalWidget() == QtWidgetOf(aboutWindow);
         QTest::keyClick(QtWidgetOf(aboutWindow), Qt::Key_Return);
     });
-    EXPECT_EQ(ui_->DoModal(kAboutTemplate, &about, main_), IDOK);
+    EXPECT_EQ(ui_->DoModal(kAboutTemplate, &about, main_), kIdOk);
     worker.join();
     EXPECT_TRUE(waited);
     EXPECT_TRUE(mainBlocked);
@@ -562,7 +562,7 @@ TEST_F(QtUiTest, ModalDialogRunsUntilEndDialogWhileOthersGoOn) {
     EXPECT_FALSE(ui_->IsWindow(aboutWindow));
     // Ended during its initialisation, the box never shows.
     about.on = [&](HWND hwnd, unsigned msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg == WM_INITDIALOG)
+        if (msg == kWmInitDialog)
             ui_->EndDialog(hwnd, 5);
         return 0;
     };
@@ -588,7 +588,7 @@ TEST_F(QtUiTest, TheAboutItemSitsInTheWindowsContextMenu) {
                             page->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(page, &click);
     EXPECT_EQ(shown, "关于 Zembra (&A)...");
-    const auto commands = mainHandler_.Of(WM_SYSCOMMAND);
+    const auto commands = mainHandler_.Of(kWmSysCommand);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].wParam, 0x10u);
 }
@@ -603,7 +603,7 @@ TEST_F(QtUiTest, MessageBoxIsChineseAndModal) {
         button = box->buttons().value(0)->text();
         box->accept();
     });
-    ui_->MessageBox(main_, u"请输入一个整数.");
+    ui_->MessageBoxW(main_, u"请输入一个整数.");
     EXPECT_EQ(text, "请输入一个整数.");
     EXPECT_EQ(button, "确定");
     // Qt's own texts, such as an edit's context menu, are Chinese where Qt's translations
@@ -621,9 +621,9 @@ TEST_F(QtUiTest, QuitPostedBeforeTheLoopEndsItAfterWhatWasQueued) {
         pings += msg == kWmPing;
         return 0;
     };
-    ui_->PostMessage(main_, kWmPing, 0, 0);
+    ui_->PostMessageW(main_, kWmPing, 0, 0);
     ui_->PostQuitMessage(9);
-    ui_->PostMessage(main_, kWmPing, 0, 0);
+    ui_->PostMessageW(main_, kWmPing, 0, 0);
     EXPECT_EQ(ui_->Run(), 9);
     EXPECT_GE(pings, 1);
 }

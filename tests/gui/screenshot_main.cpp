@@ -25,19 +25,19 @@ namespace {
 
 using namespace plat;
 
-constexpr unsigned kWmTray = WM_USER + 5;
+constexpr unsigned kWmTray = kWmUser + 5;
 QString g_dir;
 int g_failures = 0;
 
 class Quiet : public MessageHandler {
   public:
     LRESULT WindowProc(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_COMMAND && LoWord(wParam) == IDOK && onOk)
+        if (msg == kWmCommand && LoWord(wParam) == kIdOk && onOk)
             onOk(hwnd);
         // What the program does on a click's release on its tray icon.
-        if (msg == kWmTray && (lParam == WM_LBUTTONUP || lParam == WM_RBUTTONUP)) {
-            hwnd->ShowWindow(SW_SHOW);
-            hwnd->ShowWindow(SW_RESTORE);
+        if (msg == kWmTray && (lParam == kWmLButtonUp || lParam == kWmRButtonUp)) {
+            hwnd->ShowWindow(kSwShow);
+            hwnd->ShowWindow(kSwRestore);
             ++trayClicks;
         }
         return 0;
@@ -51,7 +51,7 @@ class Quiet : public MessageHandler {
 void ClickTray(QtUi& ui, HWND main, Quiet& handler) {
     QSystemTrayIcon* icon = QtTrayIconOf(ui, main, 100);
     const QPoint at = icon ? icon->geometry().center() : QPoint();
-    main->ShowWindow(SW_HIDE);
+    main->ShowWindow(kSwHide);
     QTest::qWait(200);
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QString::number(at.x()),
@@ -98,7 +98,7 @@ void FillPage(HWND page) {
         {1015, u"/usr/local/bin/update-dns"},
     };
     for (const auto& [id, text] : texts)
-        page->SetDlgItemText(id, text);
+        page->SetDlgItemTextW(id, text);
     for (const int id : {1013, 1004, 1019})
         page->CheckDlgButton(id, 1);
 }
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     main->InsertListItem(1009, 0, u"设置", 131);
     main->InsertListItem(1009, 1, u"日志", 132);
     main->SetIcon(128);
-    main->SetWindowText(u"203.0.113.7 IP - by Tavo");
+    main->SetWindowTextW(u"203.0.113.7 IP - by Tavo");
     main->AppendSystemMenuItem(0x10, u"关于 Zembra (&A)...");
     const HWND page = ui.CreateDialogWindow(guitest::kPageTemplate, &pageHandler, main);
     const HWND log = ui.CreateDialogWindow(guitest::kLogTemplate, &logHandler, main);
@@ -144,44 +144,44 @@ int main(int argc, char** argv) {
         p->MoveTo(100, 10);
     FillPage(page);
     FillLog(log);
-    page->ShowWindow(SW_SHOW);
+    page->ShowWindow(kSwShow);
     QWidget* window = QtWidgetOf(main);
     window->move(40, 40);
-    main->ShowWindow(SW_SHOWNORMAL);
+    main->ShowWindow(kSwShowNormal);
     if (!QTest::qWaitForWindowExposed(window))
         ++g_failures;
     QTest::qWait(400);
     Save(GrabWindow(window), "settings.png");
 
-    page->ShowWindow(SW_HIDE);
-    log->ShowWindow(SW_SHOW);
+    page->ShowWindow(kSwHide);
+    log->ShowWindow(kSwShow);
     QTest::qWait(300);
     Save(GrabWindow(window), "log.png");
 
     NotifyIconData nid;
     nid.hWnd = main;
     nid.uID = 100;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uFlags = kNifMessage | kNifIcon | kNifTip;
     nid.uCallbackMessage = kWmTray;
     nid.iconId = 128;
     nid.szTip = u"203.0.113.7";
-    ui.NotifyIcon(NIM_ADD, nid);
+    ui.NotifyIcon(kNimAdd, nid);
     const bool tray =
         QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 3000);
-    nid.uFlags |= NIF_INFO;
+    nid.uFlags |= kNifInfo;
     nid.szInfo = u"203.0.113.7";
     nid.szInfoTitle = u"Zembra V1.26 - by Tavo";
     nid.uTimeout = 500;
-    nid.dwInfoFlags = NIIF_INFO;
+    nid.dwInfoFlags = kNiifInfo;
     QTest::qWait(300);
-    ui.NotifyIcon(NIM_MODIFY, nid);
+    ui.NotifyIcon(kNimModify, nid);
     QTest::qWait(800);
     std::printf("tray %s\n", tray ? "available" : "not available");
     Save(window->screen()->grabWindow(0), "screen-with-tray.png");
     if (tray)
         ClickTray(ui, main, mainHandler);
 
-    aboutHandler.onOk = [&ui](HWND box) { ui.EndDialog(box, IDOK); };
+    aboutHandler.onOk = [&ui](HWND box) { ui.EndDialog(box, kIdOk); };
     QTimer::singleShot(600, [] {
         if (QWidget* box = QApplication::activeModalWidget()) {
             Save(GrabWindow(box), "about.png");
@@ -196,9 +196,9 @@ int main(int argc, char** argv) {
             box->accept();
         }
     });
-    ui.MessageBox(main, u"请输入一个介于 1 和 65535 之间的整数.");
+    ui.MessageBoxW(main, u"请输入一个介于 1 和 65535 之间的整数.");
 
-    ui.NotifyIcon(NIM_DELETE, nid);
+    ui.NotifyIcon(kNimDelete, nid);
     SetUi(nullptr);
     std::printf("%d failure(s)\n", g_failures);
     return g_failures == 0 ? 0 : 1;

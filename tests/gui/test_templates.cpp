@@ -7,13 +7,13 @@ using plat::ControlTemplate;
 
 namespace {
 
-constexpr unsigned kEdit = plat::WS_BORDER | plat::WS_TABSTOP | plat::ES_AUTOHSCROLL;
-constexpr unsigned kCheck = plat::WS_TABSTOP;
-constexpr unsigned kButton = plat::WS_TABSTOP;
-constexpr unsigned kText = plat::WS_GROUP;
+constexpr unsigned kEdit = plat::kWsBorder | plat::kWsTabStop | plat::kEsAutoHScroll;
+constexpr unsigned kCheck = plat::kWsTabStop;
+constexpr unsigned kButton = plat::kWsTabStop;
+constexpr unsigned kText = plat::kWsGroup;
 
 const ControlTemplate kMainControls[] = {
-    {1009, ControlKind::ListView, nullptr, 7, 7, 43, 240, plat::WS_BORDER | plat::WS_TABSTOP},
+    {1009, ControlKind::ListView, nullptr, 7, 7, 43, 240, plat::kWsBorder | plat::kWsTabStop},
     {1010, ControlKind::PushButton, u"清空日志", 7, 261, 50, 14, kButton},
     {1011, ControlKind::PushButton, u"清除已记录的IP", 62, 261, 60, 14, kButton},
     {1, ControlKind::DefPushButton, u"运行", 223, 261, 50, 14, kButton},
@@ -21,7 +21,7 @@ const ControlTemplate kMainControls[] = {
     {-1, ControlKind::Label,
      u"________________________________________________________________________________________"
      u"________",
-     7, 249, 325, 8, plat::WS_DISABLED},
+     7, 249, 325, 8, plat::kWsDisabled},
 };
 
 const ControlTemplate kPageControls[] = {
@@ -38,11 +38,11 @@ const ControlTemplate kPageControls[] = {
     {1005, ControlKind::Edit, u"", 56, 119, 105, 14, kEdit},
     {1009, ControlKind::Edit, u"", 56, 135, 105, 14, kEdit},
     {1008, ControlKind::Edit, u"", 204, 103, 105, 14, kEdit},
-    {1006, ControlKind::Edit, u"", 204, 119, 105, 14, kEdit | plat::ES_PASSWORD},
+    {1006, ControlKind::Edit, u"", 204, 119, 105, 14, kEdit | plat::kEsPassword},
     {1021, ControlKind::Edit, u"", 56, 154, 254, 14, kEdit},
     {1020, ControlKind::Edit, u"", 56, 173, 254, 22,
-     plat::WS_BORDER | plat::WS_TABSTOP | plat::ES_MULTILINE | plat::ES_AUTOVSCROLL |
-         plat::WS_VSCROLL},
+     plat::kWsBorder | plat::kWsTabStop | plat::kEsMultiLine | plat::kEsAutoVScroll |
+         plat::kWsVScroll},
     {1011, ControlKind::PushButton, u"测试email", 176, 137, 50, 14, kButton},
     {1014, ControlKind::CheckBox, u"存储IP地址文件,并以之为参数运行以下命令", 7, 208, 169, 10,
      kCheck},
@@ -70,8 +70,8 @@ const ControlTemplate kPageControls[] = {
 
 const ControlTemplate kLogControls[] = {
     {1000, ControlKind::Edit, u"", 0, 2, 319, 258,
-     plat::WS_BORDER | plat::WS_TABSTOP | plat::WS_VSCROLL | plat::ES_MULTILINE |
-         plat::ES_READONLY},
+     plat::kWsBorder | plat::kWsTabStop | plat::kWsVScroll | plat::kEsMultiLine |
+         plat::kEsReadOnly},
 };
 
 const ControlTemplate kAboutControls[] = {

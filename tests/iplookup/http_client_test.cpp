@@ -13,16 +13,15 @@ namespace {
 const std::string kAlphabet = "abcdefghijklmnopqrstuvwxyz";
 const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
 
-bool Open(HttpClient& client, std::uint16_t port) {
+// The deadline bounds every test: a decoder that misses the end fails instead of hanging.
+bool Open(HttpClient& client, std::uint16_t port, int deadlineMs = 5000) {
     client.sock = plat::CreateTcpSocket();
+    client.deadline = plat::DeadlineIn(deadlineMs);
     if (!client.connect("127.0.0.1", port)) {
         return false;
     }
-    std::int32_t size = 0;
-    const char* request = client.buildRequest("/ip", "127.0.0.1", &size);
-    // Bounds every test: a decoder that misses the end fails instead of hanging.
-    plat::SetRecvTimeout(client.sock, 5000);
-    return plat::Send(client.sock, request, size) == size;
+    client.buildRequest("/ip", "127.0.0.1", nullptr);
+    return client.sendRequest();
 }
 
 struct Body {
@@ -240,12 +239,11 @@ TEST(HttpClientTest, HeadCutOffByTheServerOrTheTimeOutFails) {
         stall.stall = true;
         ScriptedServer server(std::move(stall));
         HttpClient client;
-        ASSERT_TRUE(Open(client, server.port()));
-        plat::SetRecvTimeout(client.sock, 200);
+        ASSERT_TRUE(Open(client, server.port(), 200));
         EXPECT_FALSE(client.receiveHead());
         // A failed receive closes the socket at once.
         EXPECT_FALSE(client.connected);
-        EXPECT_EQ(client.sock, plat::INVALID_SOCKET);
+        EXPECT_EQ(client.sock, plat::kInvalidSocket);
         EXPECT_TRUE(server.clientClosedFirst());
     }
 }
@@ -400,12 +398,11 @@ TEST(HttpClientPlainTest, ATimedOutReceiveEndsTheBodyWithItsError) {
     script.stall = true;
     ScriptedServer server(std::move(script));
     HttpClient client;
-    ASSERT_TRUE(Open(client, server.port()));
+    ASSERT_TRUE(Open(client, server.port(), 300));
     ASSERT_TRUE(client.receiveHead());
-    plat::SetRecvTimeout(client.sock, 300);
     const Body got = ReadBody(client);
     EXPECT_EQ(got.bytes, "abc");
-    EXPECT_EQ(got.results, (std::vector<int>{3, plat::SOCKET_ERROR}));
+    EXPECT_EQ(got.results, (std::vector<int>{3, plat::kSocketError}));
     EXPECT_FALSE(client.connected);
     EXPECT_TRUE(server.clientClosedFirst());
 }

@@ -129,13 +129,13 @@ QueryHarness::~QueryHarness() {
 }
 
 QueryResult QueryHarness::Run(const std::u16string& source, const std::u16string& format,
-                              int recvTimeoutMs, unsigned msg) {
+                              int deadlineMs, unsigned msg) {
     using namespace std::chrono_literals;
     LogCapture::Get().Clear();
     window_->result = QueryResult{};
     const int descriptors = OpenDescriptors();
 
-    auto* job = new IpQueryJob{source, format, window_->hwnd, msg, recvTimeoutMs};
+    auto* job = new IpQueryJob{source, format, window_->hwnd, msg, deadlineMs};
     if (!plat::BeginThread(IpQueryThreadProc, job)) {
         delete job;
         return window_->result;
@@ -159,7 +159,8 @@ std::vector<std::u16string> QueryHarness::RunTogether(
     window_->arrivals.clear();
     std::size_t started = 0;
     for (const auto& [source, format] : jobs) {
-        auto* job = new IpQueryJob{source, format, window_->hwnd, WM_IPQUERY_DONE, 60000};
+        auto* job =
+            new IpQueryJob{source, format, window_->hwnd, WM_IPQUERY_DONE, kQueryDeadlineMs};
         if (plat::BeginThread(IpQueryThreadProc, job)) {
             ++started;
         } else {

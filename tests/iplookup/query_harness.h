@@ -44,7 +44,7 @@ class QueryHarness {
     ~QueryHarness();
     // Starts IpQueryThreadProc on a job and waits for its result on this (the UI) thread.
     QueryResult Run(const std::u16string& source, const std::u16string& format,
-                    int recvTimeoutMs = 60000, unsigned msg = WM_IPQUERY_DONE);
+                    int deadlineMs = kQueryDeadlineMs, unsigned msg = WM_IPQUERY_DONE);
 
     // Starts one job per (source, format) at once and returns the addresses in the order
     // the results arrived ("" for a failure).

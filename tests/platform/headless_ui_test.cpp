@@ -12,15 +12,15 @@ namespace {
 using namespace plat;
 using namespace std::chrono_literals;
 
-constexpr unsigned WM_PING = WM_USER + 50;
+constexpr unsigned WM_PING = kWmUser + 50;
 
 const ControlTemplate kControls[] = {
-    {1000, ControlKind::Edit, u"", 0, 0, 50, 14, WS_TABSTOP | ES_AUTOHSCROLL},
-    {1001, ControlKind::Edit, u"", 0, 20, 50, 40, ES_MULTILINE | ES_READONLY},
-    {1002, ControlKind::CheckBox, u"check", 0, 70, 50, 10, WS_TABSTOP},
-    {1003, ControlKind::ListView, nullptr, 60, 0, 40, 100, WS_TABSTOP},
-    {1, ControlKind::DefPushButton, u"run", 60, 110, 50, 14, WS_TABSTOP},
-    {2, ControlKind::PushButton, u"exit", 120, 110, 50, 14, WS_TABSTOP},
+    {1000, ControlKind::Edit, u"", 0, 0, 50, 14, kWsTabStop | kEsAutoHScroll},
+    {1001, ControlKind::Edit, u"", 0, 20, 50, 40, kEsMultiLine | kEsReadOnly},
+    {1002, ControlKind::CheckBox, u"check", 0, 70, 50, 10, kWsTabStop},
+    {1003, ControlKind::ListView, nullptr, 60, 0, 40, 100, kWsTabStop},
+    {1, ControlKind::DefPushButton, u"run", 60, 110, 50, 14, kWsTabStop},
+    {2, ControlKind::PushButton, u"exit", 120, 110, 50, 14, kWsTabStop},
 };
 constexpr DialogTemplate kTemplate{102, u"caption", 200,  130,  u"MS Shell Dlg",
                                    9,   false,      true, true, kControls};
@@ -28,7 +28,7 @@ constexpr DialogTemplate kTemplate{102, u"caption", 200,  130,  u"MS Shell Dlg",
 struct Recorder : MessageHandler {
     LRESULT WindowProc(HWND hwnd, unsigned msg, WPARAM w, LPARAM l) override {
         calls.push_back({msg, w, l, std::this_thread::get_id()});
-        if (msg == WM_NOTIFY) {
+        if (msg == kWmNotify) {
             auto* nm = reinterpret_cast<NMLISTVIEW*>(l);
             notified.push_back({nm->iItem, nm->uNewState});
         }
@@ -68,15 +68,15 @@ class HeadlessUiTest : public testing::Test {
 TEST_F(HeadlessUiTest, InitDialogArrivesBeforeCreateReturnsAndTheWindowStartsHidden) {
     HWND w = ui.CreateDialogWindow(kTemplate, &rec, nullptr);
     ASSERT_EQ(rec.calls.size(), 1u);
-    EXPECT_EQ(rec.calls[0].msg, WM_INITDIALOG);
+    EXPECT_EQ(rec.calls[0].msg, kWmInitDialog);
     EXPECT_FALSE(w->IsWindowVisible());
-    EXPECT_EQ(w->GetWindowText(), u"caption");
-    w->ShowWindow(SW_MINIMIZE);
+    EXPECT_EQ(w->GetWindowTextW(), u"caption");
+    w->ShowWindow(kSwMinimize);
     EXPECT_TRUE(w->IsIconic());
-    w->ShowWindow(SW_HIDE);
+    w->ShowWindow(kSwHide);
     EXPECT_FALSE(w->IsWindowVisible());
-    w->ShowWindow(SW_SHOW);
-    w->ShowWindow(SW_RESTORE);
+    w->ShowWindow(kSwShow);
+    w->ShowWindow(kSwRestore);
     EXPECT_TRUE(w->IsWindowVisible());
     EXPECT_FALSE(w->IsIconic());
 }
@@ -117,13 +117,13 @@ TEST_F(HeadlessUiTest, PostedMessagesAndTasksRunInOrder) {
     HWND w = ui.CreateDialogWindow(kTemplate, &rec, nullptr);
     std::vector<int> order;
     rec.onMessage = [&](HWND, unsigned msg, WPARAM wp, LPARAM) {
-        if (msg == WM_USER)
+        if (msg == kWmUser)
             order.push_back(static_cast<int>(wp));
     };
     std::thread worker([&] {
         for (int i = 0; i < 50; ++i) {
             if (i % 2) {
-                PostMessageW(w, WM_USER, static_cast<WPARAM>(i), 0);
+                PostMessageW(w, kWmUser, static_cast<WPARAM>(i), 0);
             } else {
                 ui.PostTask(w, [&order, i] { order.push_back(i); });
             }
@@ -145,22 +145,22 @@ TEST_F(HeadlessUiTest, TimersTickByIdUntilKilledAndDoNotPileUp) {
     HWND w = ui.CreateDialogWindow(kTemplate, &rec, nullptr);
     w->SetTimer(7, 10);
     w->SetTimer(8, 1000);
-    EXPECT_TRUE(ui.PumpUntil([&] { return rec.count(WM_TIMER) >= 3; }, 5s));
+    EXPECT_TRUE(ui.PumpUntil([&] { return rec.count(kWmTimer) >= 3; }, 5s));
     for (auto& c : rec.calls) {
-        if (c.msg == WM_TIMER) {
+        if (c.msg == kWmTimer) {
             EXPECT_EQ(c.w, 7u);
         }
     }
     EXPECT_TRUE(w->KillTimer(7));
     EXPECT_FALSE(w->KillTimer(7)) << "a timer that is not set cannot be killed";
-    int ticks = rec.count(WM_TIMER);
+    int ticks = rec.count(kWmTimer);
     ui.PumpFor(50ms);
-    EXPECT_EQ(rec.count(WM_TIMER), ticks);
+    EXPECT_EQ(rec.count(kWmTimer), ticks);
     // A UI thread busy for many periods gets one tick, not one per period missed.
     w->SetTimer(9, 5);
     std::this_thread::sleep_for(100ms);
     ui.PumpFor(3ms);
-    EXPECT_EQ(rec.count(WM_TIMER), ticks + 1);
+    EXPECT_EQ(rec.count(kWmTimer), ticks + 1);
     w->DestroyWindow();
 }
 
@@ -169,42 +169,42 @@ TEST_F(HeadlessUiTest, EditsKeepTheirLimitsAndCountLinesAsTheDesktopDoes) {
     EXPECT_EQ(w->GetLimitText(1001), 30000) << "a fresh edit's limit";
     w->LimitText(1000, 5);
     ui.TypeText(w, 1000, u"abcdefgh");
-    EXPECT_EQ(w->GetDlgItemText(1000), u"abcde");
-    w->SetDlgItemText(1000, u"set by the program is not cut");
+    EXPECT_EQ(w->GetDlgItemTextW(1000), u"abcde");
+    w->SetDlgItemTextW(1000, u"set by the program is not cut");
     EXPECT_EQ(w->GetTextLength(1000), 29);
     EXPECT_EQ(w->LineIndex(1000, 1), -1) << "a single-line edit has one line";
 
-    w->SetDlgItemText(1001, u"one\r\ntwo\r\n");
+    w->SetDlgItemTextW(1001, u"one\r\ntwo\r\n");
     EXPECT_EQ(w->LineIndex(1001, 0), 0);
     EXPECT_EQ(w->LineIndex(1001, 1), 5);
     EXPECT_EQ(w->LineIndex(1001, 2), 10) << "the empty line after the last CR LF";
     EXPECT_EQ(w->LineIndex(1001, 3), -1);
     w->SetSel(1001, 0, 5);
     w->ReplaceSel(1001, u"");
-    EXPECT_EQ(w->GetDlgItemText(1001), u"two\r\n");
+    EXPECT_EQ(w->GetDlgItemTextW(1001), u"two\r\n");
     w->SetSel(1001, 100, 100);  // past the end: the caret goes to the end
     w->ReplaceSel(1001, u"three");
-    EXPECT_EQ(w->GetDlgItemText(1001), u"two\r\nthree");
+    EXPECT_EQ(w->GetDlgItemTextW(1001), u"two\r\nthree");
     w->SetSel(1001, 0, -1);
     w->ReplaceSel(1001, u"");
     EXPECT_EQ(w->GetTextLength(1001), 0);
     w->LimitText(1001, 4);
     w->ReplaceSel(1001, u"123456");
-    EXPECT_EQ(w->GetDlgItemText(1001), u"1234") << "what does not fit is not inserted";
+    EXPECT_EQ(w->GetDlgItemTextW(1001), u"1234") << "what does not fit is not inserted";
 }
 
 TEST_F(HeadlessUiTest, PlaysTheUser) {
     HWND w = ui.CreateDialogWindow(kTemplate, &rec, nullptr);
     ui.ClickButton(w, 1002);
     EXPECT_EQ(w->IsDlgButtonChecked(1002), 1) << "an automatic check box toggles";
-    EXPECT_EQ(rec.calls.back().msg, WM_COMMAND);
+    EXPECT_EQ(rec.calls.back().msg, kWmCommand);
     EXPECT_EQ(LoWord(rec.calls.back().w), 1002u);
     ui.PressEnter(w);
     EXPECT_EQ(LoWord(rec.calls.back().w), 1u) << "Enter is the default button's command";
     ui.PressEscape(w);
     EXPECT_EQ(LoWord(rec.calls.back().w), 2u);
     ui.CloseBox(w);
-    EXPECT_EQ(rec.calls.back().msg, WM_CLOSE);
+    EXPECT_EQ(rec.calls.back().msg, kWmClose);
     EXPECT_TRUE(ui.IsWindow(w)) << "the handler decides what closing means";
     w->EnableDlgItem(2, false);
     size_t before = rec.calls.size();
@@ -216,26 +216,26 @@ TEST_F(HeadlessUiTest, PlaysTheUser) {
     ui.FocusListItem(w, 1003, 1);
     ui.FocusListItem(w, 1003, 0);
     ASSERT_EQ(rec.notified.size(), 3u);
-    EXPECT_EQ(rec.notified[0], (std::pair<int, unsigned>{1, LVIS_FOCUSED | LVIS_SELECTED}));
+    EXPECT_EQ(rec.notified[0], (std::pair<int, unsigned>{1, kLvisFocused | kLvisSelected}));
     EXPECT_EQ(rec.notified[1], (std::pair<int, unsigned>{1, 0u}));
-    EXPECT_EQ(rec.notified[2], (std::pair<int, unsigned>{0, LVIS_FOCUSED | LVIS_SELECTED}));
+    EXPECT_EQ(rec.notified[2], (std::pair<int, unsigned>{0, kLvisFocused | kLvisSelected}));
 }
 
 TEST_F(HeadlessUiTest, TrayRecordFollowsAddModifyDelete) {
     NotifyIconData d;
-    d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    d.uFlags = kNifMessage | kNifIcon | kNifTip;
     d.szTip = u"0.0.0.0";
-    EXPECT_FALSE(ui.NotifyIcon(NIM_MODIFY, d));
-    EXPECT_TRUE(ui.NotifyIcon(NIM_ADD, d));
-    d.uFlags = NIF_TIP | NIF_INFO;
+    EXPECT_FALSE(ui.NotifyIcon(kNimModify, d));
+    EXPECT_TRUE(ui.NotifyIcon(kNimAdd, d));
+    d.uFlags = kNifTip | kNifInfo;
     d.szTip = u"1.2.3.4";
     d.szInfo = u"1.2.3.4";
-    EXPECT_TRUE(ui.NotifyIcon(NIM_MODIFY, d));
+    EXPECT_TRUE(ui.NotifyIcon(kNimModify, d));
     auto t = ui.Tray();
     EXPECT_TRUE(t.present);
     EXPECT_EQ(t.data.szTip, u"1.2.3.4");
     EXPECT_EQ(t.balloons, 1);
-    EXPECT_TRUE(ui.NotifyIcon(NIM_DELETE, d));
+    EXPECT_TRUE(ui.NotifyIcon(kNimDelete, d));
     EXPECT_FALSE(ui.Tray().present);
 }
 
@@ -244,25 +244,25 @@ TEST_F(HeadlessUiTest, ModalDialogRunsUntilEndDialogWhileOtherWindowsTick) {
     main->SetTimer(1, 5);
     Recorder about;
     about.onMessage = [&](HWND dlg, unsigned msg, WPARAM, LPARAM) {
-        if (msg == WM_INITDIALOG)
+        if (msg == kWmInitDialog)
             dlg->SetTimer(2, 30);
-        if (msg == WM_TIMER)
+        if (msg == kWmTimer)
             ui.EndDialog(dlg, 1);
     };
     EXPECT_EQ(ui.DoModal(kTemplate, &about, main), 1);
-    EXPECT_GT(rec.count(WM_TIMER), 0) << "the main window's timer went on";
+    EXPECT_GT(rec.count(kWmTimer), 0) << "the main window's timer went on";
     EXPECT_EQ(ui.Windows().size(), 1u) << "the box is gone";
 }
 
 TEST_F(HeadlessUiTest, RunEndsWithThePostedQuitCode) {
     HWND w = ui.CreateDialogWindow(kTemplate, &rec, nullptr);
     rec.onMessage = [&](HWND hwnd, unsigned msg, WPARAM, LPARAM) {
-        if (msg == WM_COMMAND) {
+        if (msg == kWmCommand) {
             hwnd->DestroyWindow();
             ui.PostQuitMessage(3);
         }
     };
-    std::thread worker([&] { PostMessageW(w, WM_COMMAND, 2, 0); });
+    std::thread worker([&] { PostMessageW(w, kWmCommand, 2, 0); });
     EXPECT_EQ(ui.Run(), 3);
     worker.join();
     EXPECT_FALSE(ui.IsWindow(w));

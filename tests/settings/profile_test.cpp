@@ -254,12 +254,12 @@ TEST(Profile, FilesOfTheWindowsProgramRead) {
 TEST(ProfileFile, MissingFileReadsDefaultsAndTheFirstWriteCreatesItPrivate) {
     TempDir dir;
     ProfileFile file(dir.wfile("settings.ini"));
-    EXPECT_EQ(file.GetProfileInt(u"SETTING", u"nMinute", 10), 10);
-    EXPECT_EQ(file.GetProfileString(u"IP", u"LastIP", u"0.0.0.0"), u"0.0.0.0");
-    ASSERT_TRUE(file.WriteProfileString(u"IP", u"LastIP", u"8.8.4.4"));
-    ASSERT_TRUE(file.WriteProfileInt(u"SETTING", u"nMinute", 15));
+    EXPECT_EQ(file.GetProfileIntW(u"SETTING", u"nMinute", 10), 10);
+    EXPECT_EQ(file.GetProfileStringW(u"IP", u"LastIP", u"0.0.0.0"), u"0.0.0.0");
+    ASSERT_TRUE(file.WriteProfileStringW(u"IP", u"LastIP", u"8.8.4.4"));
+    ASSERT_TRUE(file.WriteProfileIntW(u"SETTING", u"nMinute", 15));
     EXPECT_EQ(ReadBytes(dir.file("settings.ini")), "[IP]\nLastIP=8.8.4.4\n[SETTING]\nnMinute=15\n");
-    EXPECT_EQ(file.GetProfileInt(u"setting", u"NMINUTE", 10), 15);
+    EXPECT_EQ(file.GetProfileIntW(u"setting", u"NMINUTE", 10), 15);
     struct stat st {};
     ASSERT_EQ(::stat(dir.file("settings.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -272,7 +272,7 @@ TEST(ProfileFile, AnExistingFileIsMadePrivateAndALinkIsFollowed) {
     ::chmod(dir.file("real.ini").c_str(), 0644);
     ASSERT_EQ(::symlink("real.ini", dir.file("settings.ini").c_str()), 0);
     ProfileFile file(dir.wfile("settings.ini"));
-    ASSERT_TRUE(file.WriteProfileString(u"EMAIL", u"strPwd", u"xyz"));
+    ASSERT_TRUE(file.WriteProfileStringW(u"EMAIL", u"strPwd", u"xyz"));
     struct stat st {};
     ASSERT_EQ(::lstat(dir.file("settings.ini").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -290,10 +290,10 @@ TEST(ProfileFile, AFolderThatCannotBeWrittenLeavesTheFileWhole) {
     ProfileFile file(dir.wfile("settings.ini"));
     int result = RunInChild(
         [&] {
-            if (file.GetProfileInt(u"SETTING", u"nMinute", 0) != 3) {
+            if (file.GetProfileIntW(u"SETTING", u"nMinute", 0) != 3) {
                 return 2;  // the file must still be readable
             }
-            return file.WriteProfileInt(u"SETTING", u"nMinute", 4) ? 1 : 0;
+            return file.WriteProfileIntW(u"SETTING", u"nMinute", 4) ? 1 : 0;
         },
         true);
     EXPECT_EQ(result, 0);
@@ -309,7 +309,7 @@ TEST(ProfileFile, AFullDiskLeavesTheOldFileWhole) {
     // The file size limit stands in for a full disk: the write stops part way.
     int result = RunInChild(
         [&] {
-            return file.WriteProfileString(u"EMAIL", u"strContent", std::u16string(200, u'x')) ? 1
+            return file.WriteProfileStringW(u"EMAIL", u"strContent", std::u16string(200, u'x')) ? 1
                                                                                                : 0;
         },
         false, 64);
@@ -326,7 +326,7 @@ TEST(ProfileFile, AFileThatCannotBeReadIsNotReplaced) {
     ::chmod(dir.path().c_str(), 0777);
     ProfileFile file(dir.wfile("settings.ini"));
     int result =
-        RunInChild([&] { return file.WriteProfileInt(u"SETTING", u"nMinute", 4) ? 1 : 0; }, true);
+        RunInChild([&] { return file.WriteProfileIntW(u"SETTING", u"nMinute", 4) ? 1 : 0; }, true);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(dir.file("settings.ini")), before);
 }

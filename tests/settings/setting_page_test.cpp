@@ -103,9 +103,9 @@ TEST_F(SettingPage, ThePasswordEditMasksItsText) {
     EXPECT_TRUE(t.child);
     for (const plat::ControlTemplate& c : t.controls) {
         if (c.id == IDC_PASSWORD) {
-            EXPECT_TRUE(c.style & plat::ES_PASSWORD);
+            EXPECT_TRUE(c.style & plat::kEsPassword);
         } else if (c.kind == plat::ControlKind::Edit) {
-            EXPECT_FALSE(c.style & plat::ES_PASSWORD) << c.id;
+            EXPECT_FALSE(c.style & plat::kEsPassword) << c.id;
         }
     }
 }
@@ -199,7 +199,7 @@ TEST_F(SettingPage, SaveShowsItsResultForASecond) {
     EXPECT_EQ(page.strNote, u"保存失败,详情请查看日志.");
     ASSERT_TRUE(ui.PumpUntil([&] { return Shown(IDC_NOTE) == kSettingNote; }, 5s));
     // The timer stopped itself: the note stays.
-    hwnd->SetDlgItemText(IDC_NOTE, u"probe");
+    hwnd->SetDlgItemTextW(IDC_NOTE, u"probe");
     ui.PumpFor(1500ms);
     EXPECT_EQ(Shown(IDC_NOTE), u"probe");
 }

@@ -54,8 +54,8 @@ class SettingsFixture : public ::testing::Test {
 
   public:  // for the cases of table-driven tests
     std::string File() const { return dir.file("settings.ini"); }
-    void Type(int id, std::u16string_view text) { hwnd->SetDlgItemText(id, text); }
-    std::u16string Shown(int id) const { return hwnd->GetDlgItemText(id); }
+    void Type(int id, std::u16string_view text) { hwnd->SetDlgItemTextW(id, text); }
+    std::u16string Shown(int id) const { return hwnd->GetDlgItemTextW(id); }
 
     TempDir dir;
     plat::HeadlessUi ui;

@@ -150,8 +150,8 @@ TEST_F(SettingsStore, ASaveWritesTheFileAndItReadsBackAfterARestart) {
     ASSERT_TRUE(LoadSettings(next, again, profile));
     settings.LastIP = u"203.0.113.9";
     EXPECT_TRUE(SameSettings(again, settings));
-    EXPECT_EQ(next.GetSafeHwnd()->GetDlgItemText(IDC_PORT), u"2525");
-    EXPECT_EQ(next.GetSafeHwnd()->GetDlgItemText(IDC_CONTENT), settings.strContent);
+    EXPECT_EQ(next.GetSafeHwnd()->GetDlgItemTextW(IDC_PORT), u"2525");
+    EXPECT_EQ(next.GetSafeHwnd()->GetDlgItemTextW(IDC_CONTENT), settings.strContent);
 }
 
 TEST_F(SettingsStore, RefusalsComeInTheirOrderAndChangeNothing) {

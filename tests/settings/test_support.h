@@ -25,9 +25,9 @@ inline std::string Utf8(std::u16string_view s) {
         return {};
     }
     int n =
-        plat::WideCharToMultiByte(plat::CP_UTF8, s.data(), static_cast<int>(s.size()), nullptr, 0);
+        plat::WideCharToMultiByte(plat::kCpUtf8, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::string out(static_cast<size_t>(n), '\0');
-    plat::WideCharToMultiByte(plat::CP_UTF8, s.data(), static_cast<int>(s.size()), out.data(), n);
+    plat::WideCharToMultiByte(plat::kCpUtf8, s.data(), static_cast<int>(s.size()), out.data(), n);
     return out;
 }
 
@@ -36,17 +36,17 @@ inline std::u16string Wide(std::string_view s) {
         return {};
     }
     int n =
-        plat::MultiByteToWideChar(plat::CP_UTF8, s.data(), static_cast<int>(s.size()), nullptr, 0);
+        plat::MultiByteToWideChar(plat::kCpUtf8, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::u16string out(static_cast<size_t>(n), u'\0');
-    plat::MultiByteToWideChar(plat::CP_UTF8, s.data(), static_cast<int>(s.size()), out.data(), n);
+    plat::MultiByteToWideChar(plat::kCpUtf8, s.data(), static_cast<int>(s.size()), out.data(), n);
     return out;
 }
 
 inline std::string Ansi(std::u16string_view s) {
     int n =
-        plat::WideCharToMultiByte(plat::CP_ACP, s.data(), static_cast<int>(s.size()), nullptr, 0);
+        plat::WideCharToMultiByte(plat::kCpAcp, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::string out(static_cast<size_t>(n), '\0');
-    plat::WideCharToMultiByte(plat::CP_ACP, s.data(), static_cast<int>(s.size()), out.data(), n);
+    plat::WideCharToMultiByte(plat::kCpAcp, s.data(), static_cast<int>(s.size()), out.data(), n);
     return out;
 }
 

@@ -16,12 +16,20 @@ namespace {
 
 extern "C" int SmtpHeaderCheckFromC(void);
 
-std::string Helo() {
-    return "HELO " + LocalHostName() + "\r\n";
+std::string Ehlo() {
+    return "EHLO " + LocalHostName() + "\r\n";
 }
 
 std::vector<Step> Greeted() {
     return {Say("220 test\r\n"), Hear(), Say("250 test\r\n")};
+}
+
+// A session that is greeted and then only answers QUIT.
+std::vector<Step> GreetedThenQuit() {
+    std::vector<Step> script = Greeted();
+    script.push_back(Hear());
+    script.push_back(Say("221 Bye\r\n"));
+    return script;
 }
 
 // The text between "To: " and the end of its line in what the client sent.
@@ -92,7 +100,7 @@ TEST(Exports, NullHandlesAndNullStrings) {
     EXPECT_EQ(SMTP_SendTextMail(handle, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
     EXPECT_EQ(server.Received(),
-              Helo() + "AUTH LOGIN\r\n\r\n\r\nMAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
+              Ehlo() + "AUTH LOGIN\r\n\r\n\r\nMAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
 }
 
 TEST(Exports, RecipientsAreSplitAtCommasAndSemicolons) {
@@ -104,7 +112,9 @@ TEST(Exports, RecipientsAreSplitAtCommasAndSemicolons) {
         {u"a@example.cn;b@example.cn", {"a@example.cn", "b@example.cn"}},
         {u"a@example.cn,b@example.cn", {"a@example.cn", "b@example.cn"}},
         {u"a@example.cn,,b@example.cn;", {"a@example.cn", "b@example.cn"}},
-        {u"a@example.cn, b@example.cn", {"a@example.cn", " b@example.cn"}},
+        {u"a@example.cn, b@example.cn", {"a@example.cn", "b@example.cn"}},
+        {u" a@example.cn ;\tb@example.cn\t, ,c@example.cn ",
+         {"a@example.cn", "b@example.cn", "c@example.cn"}},
         {u"only@example.cn", {"only@example.cn"}},
     };
     for (const Case& c : cases) {
@@ -129,6 +139,28 @@ TEST(Exports, RecipientsAreSplitAtCommasAndSemicolons) {
     }
 }
 
+// Through the exports as well: a line break in any address or the subject sends nothing.
+TEST(Exports, LineBreaksSendNothing) {
+    struct Case {
+        const char16_t* subject;
+        const char16_t* from;
+        const char16_t* recipients;
+    };
+    const Case cases[] = {
+        {u"s", u"me@x>\r\nRCPT TO:<evil@z", u"a@example.cn"},
+        {u"s", u"ip@example.cn", u"a@example.cn, b@example.cn\r\nDATA"},
+        {u"s\r\nBcc: evil@z", u"ip@example.cn", u"a@example.cn"},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server(GreetedThenQuit());
+        SMTP_HANDLE handle = SMTP_Create();
+        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+        EXPECT_EQ(SMTP_SendTextMail(handle, c.subject, u"b", c.from, c.recipients), 0);
+        EXPECT_EQ(SMTP_Destroy(handle), 1);
+        EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
+    }
+}
+
 TEST(Exports, NoRecipientsFailAtData) {
     for (const char16_t* recipients : {u"", u",;,;", static_cast<const char16_t*>(nullptr)}) {
         std::vector<Step> script = Greeted();
@@ -141,31 +173,25 @@ TEST(Exports, NoRecipientsFailAtData) {
         ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
         EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"", recipients), 0);
         EXPECT_EQ(SMTP_Destroy(handle), 1);
-        EXPECT_EQ(server.Received(), Helo() + "MAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
+        EXPECT_EQ(server.Received(), Ehlo() + "MAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
     }
 }
 
 TEST(Exports, DisconnectThenDestroySendsOneQuit) {
-    std::vector<Step> script = Greeted();
-    script.push_back(Hear());
-    script.push_back(Say("221 Bye\r\n"));
-    ScriptedServer server(script);
+    ScriptedServer server(GreetedThenQuit());
     SMTP_HANDLE handle = SMTP_Create();
     ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
     EXPECT_EQ(SMTP_Disconnect(handle), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
-    EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
+    EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
 }
 
 TEST(Exports, DestroyOfAConnectedHandleSendsQuit) {
-    std::vector<Step> script = Greeted();
-    script.push_back(Hear());
-    script.push_back(Say("221 Bye\r\n"));
-    ScriptedServer server(script);
+    ScriptedServer server(GreetedThenQuit());
     SMTP_HANDLE handle = SMTP_Create();
     ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
-    EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
+    EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
 }
 
 }  // namespace

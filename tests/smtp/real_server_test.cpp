@@ -104,7 +104,7 @@ TEST_F(RealServer, WrongPasswordFails) {
     // The session class shows the server's refusal; a silent server would show
     // "Socket Error" after the short time-out instead.
     CSMTP session;
-    session.SetReplyTimeout(5000);
+    session.SetSessionTimeout(5000);
     ASSERT_EQ(session.Connect(u"127.0.0.1", port_), 1);
     EXPECT_EQ(session.Login(u"zembra", u"s3cret:pas"), 0);
     EXPECT_EQ(session.GetLastError(), u"535:SMTP password error.");

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include <platform/socket.h>
@@ -44,6 +45,29 @@ bool ReadUntil(int fd, std::string& received, std::size_t& consumed, const char*
         }
         if (!ReadMore(fd, received)) {
             return false;
+        }
+    }
+}
+
+// Waits for milliseconds, taking what the client sends meanwhile; a client that closes
+// the connection before the time is up leaves a mark in what it sent.
+bool Wait(int fd, std::string& received, int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return true;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) == 1) {
+            char buffer[4096];
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                received += kClosedEarly;
+                return false;
+            }
+            received.append(buffer, static_cast<std::size_t>(n));
         }
     }
 }
@@ -140,7 +164,7 @@ void ScriptedServer::Play(int client) {
                 open = ReadUntil(client, received, consumed, "\r\n.\r\n");
                 break;
             case Step::Kind::Pause:
-                std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds));
+                open = Wait(client, received, step.milliseconds);
                 break;
             case Step::Kind::Hangup:
                 open = false;

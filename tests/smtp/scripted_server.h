@@ -19,7 +19,9 @@ Step Say(std::string text);
 Step Hear();
 // Waits for a whole message, up to its "\r\n.\r\n".
 Step HearMessage();
+// Waits; a client that closes the connection meanwhile adds kClosedEarly to what it sent.
 Step Pause(int milliseconds);
+inline constexpr const char* kClosedEarly = "(closed during a pause)";
 // Closes the connection at once, whatever the client still sends.
 Step Hangup();
 

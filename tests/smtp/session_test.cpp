@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kShortTimeout = 300;  // milliseconds; lets the stall cases end quickly
+constexpr int kShortTimeout = 1000;  // milliseconds for a whole session; stalls end quickly
 
 class FixedDateMail : public CTextMail {
   public:
@@ -25,13 +25,17 @@ std::string Narrow(const std::u16string& text) {
     return out;
 }
 
+std::string Ehlo() {
+    return "EHLO " + LocalHostName() + "\r\n";
+}
+
 std::string Helo() {
     return "HELO " + LocalHostName() + "\r\n";
 }
 
 std::unique_ptr<CSMTP> NewSession() {
     auto session = std::make_unique<CSMTP>();
-    session->SetReplyTimeout(kShortTimeout);
+    session->SetSessionTimeout(kShortTimeout);
     return session;
 }
 
@@ -67,7 +71,7 @@ TEST(Session, WholeConversationByteForByte) {
         // Not connected any more: nothing is sent.
         EXPECT_EQ(session->Disconnect(), 1);
     }
-    EXPECT_EQ(server.Received(), Helo() +
+    EXPECT_EQ(server.Received(), Ehlo() +
                                      "AUTH LOGIN\r\n"
                                      "08O7pw==\r\n"
                                      "cGE1NTp3b3Jk\r\n"
@@ -99,8 +103,8 @@ TEST(Session, EveryRejectedReplyLeavesItsText) {
         script.insert(script.end(), more.begin(), more.end());
         return script;
     };
-    const std::string auth = Helo() + "AUTH LOGIN\r\n";
-    const std::string mailFrom = Helo() + "MAIL FROM: <ip@example.cn>\r\n";
+    const std::string auth = Ehlo() + "AUTH LOGIN\r\n";
+    const std::string mailFrom = Ehlo() + "MAIL FROM: <ip@example.cn>\r\n";
 
     struct Case {
         const char* name;
@@ -117,26 +121,20 @@ TEST(Session, EveryRejectedReplyLeavesItsText) {
          u"Server didn't respond.",
          false,
          ""},
-        {"HELO refused",
-         {Say("220 test\r\n"), Hear(), Say("501 who are you\r\n")},
+        // The HELO that follows a refused EHLO leaves the text of the failed greeting.
+        {"EHLO and HELO refused",
+         {Say("220 test\r\n"), Hear(), Say("500 5.5.2 what\r\n"), Hear(),
+          Say("501 who are you\r\n")},
          nullptr,
          u"501:SMTP server error",
          false,
-         Helo()},
-        // The later greeting lines come in a second segment, after HELO went out, and
-        // are taken as the reply to HELO.
-        {"greeting lines in two segments",
-         {Say("220-first line\r\n"), Hear(), Say("220-second line\r\n220 last line\r\n")},
-         nullptr,
-         u"220:SMTP server error",
-         false,
-         Helo()},
-        {"reply without a code",
-         {Say("220 test\r\n"), Hear(), Say("hello\r\n")},
+         Ehlo() + Helo()},
+        {"replies without a code",
+         {Say("220 test\r\n"), Hear(), Say("hello\r\n"), Hear(), Say("hello\r\n")},
          nullptr,
          u"0:SMTP server error",
          false,
-         Helo()},
+         Ehlo() + Helo()},
         {"AUTH LOGIN refused", after({Hear(), Say("502 5.5.1 not implemented\r\n")}), login,
          u"502:SMTP server didn't need to auth login.", true, auth},
         {"user refused", after({Hear(), Say("334 VXNlcm5hbWU6\r\n"), Hear(), Say("500 no\r\n")}),
@@ -190,7 +188,7 @@ TEST(Session, QuitAnsweredWrongStillCloses) {
     EXPECT_EQ(session->GetLastError(), u"250:SMTP server didn't terminate session");
     EXPECT_FALSE(session->IsConnected());
     // The server sees the connection end, so its recording finishes.
-    EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
+    EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
     session.reset();
 }
 
@@ -201,7 +199,7 @@ TEST(Session, DestructionOfAConnectedSessionSendsQuit) {
         auto session = NewSession();
         ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
     }
-    EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
+    EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
 }
 
 TEST(Session, ConnectWhenConnectedSendsNothing) {
@@ -214,7 +212,7 @@ TEST(Session, ConnectWhenConnectedSendsNothing) {
         EXPECT_EQ(session->GetPort(), server.Port());
     }
     EXPECT_EQ(server.Accepted(), 1);
-    EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n");
+    EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
 }
 
 TEST(Session, ReconnectKeepsServerAndPort) {
@@ -226,7 +224,7 @@ TEST(Session, ReconnectKeepsServerAndPort) {
     ASSERT_EQ(session->Connect(nullptr, 0), 1) << Narrow(session->GetLastError());
     EXPECT_EQ(session->Disconnect(), 1);
     EXPECT_EQ(server.Accepted(), 2);
-    EXPECT_EQ(server.Received(), Helo() + "QUIT\r\n" + Helo() + "QUIT\r\n");
+    EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n" + Ehlo() + "QUIT\r\n");
 }
 
 TEST(Session, NotConnected) {
@@ -277,7 +275,7 @@ TEST(Session, SilentServerEndsInAReceiveError) {
         EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), 0);
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
         EXPECT_FALSE(session->IsConnected());
-        EXPECT_EQ(server.Received(), Helo());
+        EXPECT_EQ(server.Received(), Ehlo());
     }
     // Silent after DATA: the session stays connected; its QUIT meets silence as well.
     {
@@ -291,9 +289,18 @@ TEST(Session, SilentServerEndsInAReceiveError) {
         EXPECT_TRUE(session->IsConnected());
         EXPECT_EQ(session->Disconnect(), 0);
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
-        EXPECT_EQ(server.Received(), Helo() +
+        EXPECT_EQ(server.Received(), Ehlo() +
                                          "MAIL FROM: <ip@example.cn>\r\n"
                                          "RCPT TO: <a@example.cn>\r\nDATA\r\nQUIT\r\n");
+    }  // A server that never answers QUIT: the session still ends, within its time.
+    {
+        ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear()});
+        auto session = NewSession();
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+        EXPECT_EQ(session->Disconnect(), 0);
+        EXPECT_EQ(session->GetLastError(), u"Socket Error");
+        EXPECT_FALSE(session->IsConnected());
+        EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
     }
 }
 
@@ -304,7 +311,7 @@ TEST(Session, ServerClosingMidDialogue) {
     EXPECT_EQ(session->Login(u"user", u"secret"), 0);
     // The connection ended: no reply, so no code.
     EXPECT_EQ(session->GetLastError(), u"0:SMTP server didn't need to auth login.");
-    EXPECT_EQ(server.Received(), Helo() + "AUTH LOGIN\r\n");
+    EXPECT_EQ(server.Received(), Ehlo() + "AUTH LOGIN\r\n");
     // Writing into the closed connection fails without a signal ending the process.
     FixedDateMail mail = TestMail({u"a@example.cn"});
     EXPECT_EQ(session->SendMail(&mail), 0);
@@ -314,13 +321,145 @@ TEST(Session, ServerClosingMidDialogue) {
     EXPECT_FALSE(session->IsConnected());
 }
 
-TEST(Session, LongRepliesStayInsideTheBuffer) {
-    // 3000 bytes of greeting: the rest beyond one receive is taken as the HELO reply.
-    ScriptedServer server(
-        {Say("220 " + std::string(3000, 'x') + "\r\n"), Hear(), Say("250 test\r\n")});
-    auto session = NewSession();
-    EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), 0);
-    EXPECT_EQ(session->GetLastError(), u"0:SMTP server error");
+// However a server cuts its replies into segments and lines, each step reads one whole
+// reply, compares the code of its last line and leaves nothing behind for the next step:
+// every connected case ends with a QUIT that must be answered in step.
+TEST(Session, WholeRepliesAcrossSegmentsAndLines) {
+    const std::string tooLong(5000, 'x');
+    struct Case {
+        const char* name;
+        std::vector<Step> script;
+        bool connected;
+        const char16_t* error;
+        std::string sent;  // QUIT not included
+    };
+    const Case cases[] = {
+        {"code cut between two segments",
+         {Say("2"), Pause(50), Say("20 test\r\n"), Hear(), Say("25"), Pause(50), Say("0 ok\r\n")},
+         true,
+         u"OK",
+         Ehlo()},
+        {"greeting of several lines in two segments",
+         {Say("220-first line\r\n"), Pause(50), Say("220-second line\r\n220 last line\r\n"), Hear(),
+          Say("250 ok\r\n")},
+         true,
+         u"OK",
+         Ehlo()},
+        {"EHLO reply cut inside its lines",
+         {Say("220 test\r\n"), Hear(), Say("250-test greets you\r\n250-AU"), Pause(50),
+          Say("TH LOGIN PLAIN\r\n250 8BIT"), Pause(50), Say("MIME\r\n")},
+         true,
+         u"OK",
+         Ehlo()},
+        {"lines ended by LF alone",
+         {Say("220-a\n220 b\n"), Hear(), Say("250-x\n250 y\n")},
+         true,
+         u"OK",
+         Ehlo()},
+        {"a code without text ends the reply",
+         {Say("220-a\r\n220\r\n"), Hear(), Say("250\r\n")},
+         true,
+         u"OK",
+         Ehlo()},
+        {"a long greeting",
+         {Say("220 " + std::string(3000, 'x') + "\r\n"), Hear(), Say("250 ok\r\n")},
+         true,
+         u"OK",
+         Ehlo()},
+        // The first line says 250, the last one refuses: HELO follows.
+        {"the code of the last line counts",
+         {Say("220 test\r\n"), Hear(), Say("250-test\r\n502 not here\r\n"), Hear(),
+          Say("250 test\r\n")},
+         true,
+         u"OK",
+         Ehlo() + Helo()},
+        {"a greeting refused on its last line",
+         {Say("220-test\r\n554 no service\r\n")},
+         false,
+         u"Server didn't respond.",
+         ""},
+        // A reply beyond the bound ends the conversation: nothing after it can be in step.
+        {"a reply longer than any reply may be",
+         {Say("220 test\r\n"), Hear(), Say("250-" + tooLong + "\r\n250 ok\r\n")},
+         false,
+         u"Socket Error",
+         Ehlo()},
+        {"closed in the middle of a reply",
+         {Say("220 test\r\n"), Hear(), Say("250-test\r\n250 o"), Hangup()},
+         false,
+         u"0:SMTP server error",
+         Ehlo()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Step> script = c.script;
+        if (c.connected) {
+            script.push_back(Hear());
+            script.push_back(Say("221 Bye\r\n"));
+        }
+        ScriptedServer server(script);
+        auto session = NewSession();
+        EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), c.connected ? 1 : 0);
+        EXPECT_EQ(session->GetLastError(), c.error);
+        EXPECT_EQ(session->Disconnect(), 1) << Narrow(session->GetLastError());
+        EXPECT_EQ(server.Received(), c.sent + (c.connected ? "QUIT\r\n" : ""));
+    }
+}
+
+TEST(Session, ServerRefusingEhloIsGreetedWithHelo) {
+    ScriptedServer server({Say("220 old server\r\n"), Hear(), Say("502 5.5.1 command unknown\r\n"),
+                           Hear(), Say("250 old server\r\n"), Hear(), Say("334 VXNlcm5hbWU6\r\n"),
+                           Hear(), Say("334 UGFzc3dvcmQ6\r\n"), Hear(), Say("235 OK\r\n"), Hear(),
+                           Say("221 Bye\r\n")});
+    {
+        auto session = NewSession();
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1)
+            << Narrow(session->GetLastError());
+        EXPECT_EQ(session->Login(u"user", u"secret"), 1) << Narrow(session->GetLastError());
+        EXPECT_EQ(session->GetLastError(), u"OK");
+    }
+    EXPECT_EQ(server.Received(),
+              Ehlo() + Helo() + "AUTH LOGIN\r\ndXNlcg==\r\nc2VjcmV0\r\nQUIT\r\n");
+}
+
+// An address or subject holding a line break would end its command or header line and
+// start one of the sender's choosing; such a mail is refused before anything is sent.
+TEST(Session, LineBreaksInAddressesAndSubjectAreRefused) {
+    struct Case {
+        const char* name;
+        std::u16string from;
+        std::u16string recipient;
+        std::u16string subject;
+        const char16_t* error;
+    };
+    const Case cases[] = {
+        {"sender ending the command", u"me@x>\r\nRCPT TO:<evil@z", u"a@example.cn", u"s",
+         u"CR, LF or NUL in the sender address"},
+        {"sender with a NUL", std::u16string(u"me@x\0evil", 10), u"a@example.cn", u"s",
+         u"CR, LF or NUL in the sender address"},
+        {"recipient with LF alone", u"ip@example.cn", u"a@example.cn\nDATA", u"s",
+         u"CR, LF or NUL in a recipient address"},
+        {"recipient with CR alone", u"ip@example.cn", u"a@example.cn\r", u"s",
+         u"CR, LF or NUL in a recipient address"},
+        {"subject adding a header", u"ip@example.cn", u"a@example.cn", u"hi\r\nBcc: evil@z",
+         u"CR, LF or NUL in the subject"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(
+            {Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("221 Bye\r\n")});
+        {
+            auto session = NewSession();
+            ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+            FixedDateMail mail = TestMail({u"ok@example.cn", c.recipient});
+            mail.strFrom = c.from;
+            mail.strMailSubject = c.subject;
+            EXPECT_EQ(session->SendMail(&mail), 0);
+            EXPECT_EQ(session->GetLastError(), c.error);
+            EXPECT_TRUE(session->IsConnected());
+        }
+        EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
+    }
 }
 
 TEST(Session, CredentialLengthLimit) {
@@ -341,7 +480,7 @@ TEST(Session, CredentialLengthLimit) {
         EXPECT_TRUE(session->IsConnected());
     }
     EXPECT_EQ(server.Received(),
-              Helo() + "AUTH LOGIN\r\n" + encodedFits + "\r\n" + "\r\n" + "QUIT\r\n");
+              Ehlo() + "AUTH LOGIN\r\n" + encodedFits + "\r\n" + "\r\n" + "QUIT\r\n");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(TextConversion, NullAndEmptyGiveEmpty) {
     EXPECT_EQ(AnsiToWide(""), u"");
     EXPECT_EQ(Utf8ToWide(nullptr), u"");
     EXPECT_EQ(Utf8ToWide(""), u"");
-    EXPECT_EQ(NarrowToWide(nullptr, plat::CP_UTF8), u"");
+    EXPECT_EQ(NarrowToWide(nullptr, plat::kCpUtf8), u"");
     EXPECT_EQ(NarrowToWide("abc", 12345), u"") << "an unknown code page converts nothing";
 }
 
@@ -82,15 +82,15 @@ TEST(TextConversion, Utf8BothWaysWithReplacementCharacters) {
     }
     char out[16] = {};
     const char16_t lone[] = {u'a', 0xDC00, 0};
-    int n = plat::WideCharToMultiByte(plat::CP_UTF8, lone, -1, out, sizeof out);
+    int n = plat::WideCharToMultiByte(plat::kCpUtf8, lone, -1, out, sizeof out);
     EXPECT_EQ(std::string(out, static_cast<size_t>(n)), std::string("a\xEF\xBF\xBD", 4) + '\0');
 }
 
 TEST(TextConversion, SizeQueryAndShortBuffers) {
-    EXPECT_EQ(plat::WideCharToMultiByte(plat::CP_ACP, u"中a", -1, nullptr, 0), 4);
+    EXPECT_EQ(plat::WideCharToMultiByte(plat::kCpAcp, u"中a", -1, nullptr, 0), 4);
     char small[2];
-    EXPECT_EQ(plat::WideCharToMultiByte(plat::CP_ACP, u"中a", -1, small, 2), 0);
-    EXPECT_EQ(plat::MultiByteToWideChar(plat::CP_UTF8, "\xE4\xB8\xAD", -1, nullptr, 0), 2);
+    EXPECT_EQ(plat::WideCharToMultiByte(plat::kCpAcp, u"中a", -1, small, 2), 0);
+    EXPECT_EQ(plat::MultiByteToWideChar(plat::kCpUtf8, "\xE4\xB8\xAD", -1, nullptr, 0), 2);
 }
 
 TEST(CheckUtf8, ReturnCodes) {

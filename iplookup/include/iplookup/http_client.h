@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "iplookup/byte_buffer.h"
+#include "iplookup/byte_stream.h"
 #include "platform/socket.h"
 
 class HttpClient {
@@ -19,11 +21,20 @@ class HttpClient {
     HttpClient& operator=(const HttpClient&) = delete;
 
     // host: a host name or dotted address. sock must already hold the caller's socket.
+    // Waits for the connection no later than deadline; from then on the client talks
+    // through the socket.
     bool connect(const char* host, std::uint16_t port);
+    // Talks through stream from now on, as over a connection (an encrypted channel over
+    // the connected socket, or bytes from elsewhere). The stream must outlive the client's
+    // use of it.
+    void attach(ByteStream& stream);
     // Builds the request for path and host into request; returns its bytes, their number
     // in *size.
     const char* buildRequest(const char* path, const char* host, std::int32_t* size);
-    // Reads the head one byte at a time, so no body byte is taken with it.
+    // Sends the built request whole. False when it could not.
+    bool sendRequest();
+    // Reads the head up to its empty line and not one byte further, so the body starts
+    // with the next receive.
     bool receiveHead();
     // The three digits after the protocol version, or -1 without a head.
     int statusCode();
@@ -35,14 +46,17 @@ class HttpClient {
     // number; 0 when the body has ended, negative for a failed receive.
     int receiveBody(char* buffer);
 
+    // Ends the connection: the socket is closed and the stream let go.
     bool closeSocket();
     bool reset();
 
+    // Every wait of the connect, the request and the response ends by it.
+    plat::Deadline deadline = plat::Deadline::max();
     ByteBuffer request;
     ByteBuffer head;
     std::int32_t port = 80;
     bool connected = false;
-    plat::SOCKET sock = plat::INVALID_SOCKET;
+    plat::SOCKET sock = plat::kInvalidSocket;
     bool headComplete = false;
     std::int32_t contentLength = 0;
     std::int32_t bodyReceived = 0;
@@ -54,10 +68,18 @@ class HttpClient {
     std::int32_t chunkState = 0;
 
   private:
+    // How many of n bytes seen after the head so far still belong to it: up to and
+    // including its empty line, or all n when it is not among them.
+    std::int32_t headPart(const char* seen, std::int32_t n) const;
+    // The complete head's fields that decide how the body is framed.
+    void readFraming();
     int receivePlain(char* buffer);
     int receiveChunked(char* buffer);
     // One step of the chunk decoder over n bytes; returns the bytes consumed and sets
     // *isData when they are body data.
     std::int32_t decodeStep(const char* bytes, std::int32_t n, bool* isData);
     std::int32_t decodeSizeLine(const char* bytes, std::int32_t n);
+
+    std::optional<SocketStream> socketStream_;
+    ByteStream* stream_ = nullptr;
 };

@@ -110,6 +110,24 @@ class HwndAppender : public TavoLogger::Appender {
     std::shared_ptr<Pending> pending_;
 };
 
-inline constexpr unsigned WM_LOG_APPEND = plat::WM_USER + 6;
+inline constexpr unsigned WM_LOG_APPEND = plat::kWmUser + 6;
 
 extern TavoLogger::Logger theLogger;
+
+// The levels the program writes at: every message, and the dump of a response head.
+enum class LogLevel : int { Message = 3, HeadDump = 5 };
+
+// One line at the given level: the pieces (texts and integers) one after another, as one
+// commit under the line lock.
+template <class... Pieces>
+void LogAt(LogLevel level, const Pieces&... pieces) {
+    TavoLogger::LogStream& stream = theLogger.begin(static_cast<int>(level));
+    (stream << ... << pieces);
+    theLogger.end();
+}
+
+// One message line, the way every module reports a step.
+template <class... Pieces>
+void LogMessage(const Pieces&... pieces) {
+    LogAt(LogLevel::Message, pieces...);
+}

@@ -8,8 +8,8 @@ namespace plat {
 
 // The system's ANSI code page. On Linux it is CP936 (GB2312 is its subset); the choice
 // is made once, in the converter.
-inline constexpr unsigned CP_ACP = 0;
-inline constexpr unsigned CP_UTF8 = 65001;
+inline constexpr unsigned kCpAcp = 0;
+inline constexpr unsigned kCpUtf8 = 65001;
 
 // Converts srcLen UTF-16 units (-1: up to and including the terminating NUL) into the
 // code page. With dstCap 0 only the needed size is returned. Returns the number of bytes

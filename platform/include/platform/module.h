@@ -6,10 +6,14 @@
 namespace plat {
 
 // The separator between the folders of a path on this platform.
+#ifdef _WIN32
+inline constexpr char16_t kPathSeparator = u'\\';
+#else
 inline constexpr char16_t kPathSeparator = u'/';
+#endif
 
 // The full path of the running executable, or an empty string when it cannot be found.
-std::u16string GetModuleFileName();
+std::u16string GetModuleFileNameW();
 
 }  // namespace plat
 

@@ -93,11 +93,11 @@ class ProfileFile {
     const std::u16string& Path() const { return path_; }
     void SetPath(std::u16string path) { path_ = std::move(path); }
 
-    int GetProfileInt(std::u16string_view section, std::u16string_view key, int defaultValue) const;
-    std::u16string GetProfileString(std::u16string_view section, std::u16string_view key,
+    int GetProfileIntW(std::u16string_view section, std::u16string_view key, int defaultValue) const;
+    std::u16string GetProfileStringW(std::u16string_view section, std::u16string_view key,
                                     std::u16string_view defaultValue) const;
-    bool WriteProfileInt(std::u16string_view section, std::u16string_view key, int value) const;
-    bool WriteProfileString(std::u16string_view section, std::u16string_view key,
+    bool WriteProfileIntW(std::u16string_view section, std::u16string_view key, int value) const;
+    bool WriteProfileStringW(std::u16string_view section, std::u16string_view key,
                             std::u16string_view value) const;
 
     // The whole file at once, for callers that read or write many keys together.

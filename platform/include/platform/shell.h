@@ -6,6 +6,14 @@
 
 namespace plat {
 
+// What opens a text file when the user named no program: notepad on Windows; on Linux,
+// which has no notepad, the desktop's opener for the file's type.
+#ifdef _WIN32
+inline constexpr const char16_t* kDefaultOpener = u"notepad";
+#else
+inline constexpr const char16_t* kDefaultOpener = u"xdg-open";
+#endif
+
 // Opens file with the verb "open". A program (a path to an executable, or a name found on
 // PATH) is started with parameters as its one argument, without a shell, so blanks in it
 // stay inside the one argument; an empty parameters string passes no argument. Any other

@@ -17,24 +17,24 @@ class Window;
 using HWND = Window*;
 
 // Show commands.
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_SHOWMINIMIZED = 2;
-inline constexpr int SW_SHOW = 5;
-inline constexpr int SW_MINIMIZE = 6;
-inline constexpr int SW_RESTORE = 9;
+inline constexpr int kSwHide = 0;
+inline constexpr int kSwShowNormal = 1;
+inline constexpr int kSwShowMinimized = 2;
+inline constexpr int kSwShow = 5;
+inline constexpr int kSwMinimize = 6;
+inline constexpr int kSwRestore = 9;
 
 // Control styles (the subset the templates use).
-inline constexpr unsigned WS_TABSTOP = 0x00010000;
-inline constexpr unsigned WS_GROUP = 0x00020000;
-inline constexpr unsigned WS_VSCROLL = 0x00200000;
-inline constexpr unsigned WS_BORDER = 0x00800000;
-inline constexpr unsigned WS_DISABLED = 0x08000000;
-inline constexpr unsigned ES_MULTILINE = 0x0004;
-inline constexpr unsigned ES_PASSWORD = 0x0020;
-inline constexpr unsigned ES_AUTOVSCROLL = 0x0040;
-inline constexpr unsigned ES_AUTOHSCROLL = 0x0080;
-inline constexpr unsigned ES_READONLY = 0x0800;
+inline constexpr unsigned kWsTabStop = 0x00010000;
+inline constexpr unsigned kWsGroup = 0x00020000;
+inline constexpr unsigned kWsVScroll = 0x00200000;
+inline constexpr unsigned kWsBorder = 0x00800000;
+inline constexpr unsigned kWsDisabled = 0x08000000;
+inline constexpr unsigned kEsMultiLine = 0x0004;
+inline constexpr unsigned kEsPassword = 0x0020;
+inline constexpr unsigned kEsAutoVScroll = 0x0040;
+inline constexpr unsigned kEsAutoHScroll = 0x0080;
+inline constexpr unsigned kEsReadOnly = 0x0800;
 
 enum class ControlKind {
     PushButton,
@@ -69,16 +69,16 @@ struct DialogTemplate {
     std::span<const ControlTemplate> controls;
 };
 
-// WM_NOTIFY records.
+// kWmNotify records.
 struct NMHDR {
     HWND hwndFrom;
     std::uintptr_t idFrom;
     int code;
 };
-inline constexpr int LVN_ITEMCHANGING = -100;
-inline constexpr unsigned LVIF_STATE = 0x0008;
-inline constexpr unsigned LVIS_FOCUSED = 0x0001;
-inline constexpr unsigned LVIS_SELECTED = 0x0002;
+inline constexpr int kLvnItemChanging = -100;
+inline constexpr unsigned kLvifState = 0x0008;
+inline constexpr unsigned kLvisFocused = 0x0001;
+inline constexpr unsigned kLvisSelected = 0x0002;
 struct NMLISTVIEW {
     NMHDR hdr;
     int iItem;
@@ -89,14 +89,14 @@ struct NMLISTVIEW {
 };
 
 // The tray icon record (the fields of the Windows record that the program uses).
-inline constexpr unsigned NIM_ADD = 0;
-inline constexpr unsigned NIM_MODIFY = 1;
-inline constexpr unsigned NIM_DELETE = 2;
-inline constexpr unsigned NIF_MESSAGE = 0x01;
-inline constexpr unsigned NIF_ICON = 0x02;
-inline constexpr unsigned NIF_TIP = 0x04;
-inline constexpr unsigned NIF_INFO = 0x10;
-inline constexpr unsigned NIIF_INFO = 0x01;
+inline constexpr unsigned kNimAdd = 0;
+inline constexpr unsigned kNimModify = 1;
+inline constexpr unsigned kNimDelete = 2;
+inline constexpr unsigned kNifMessage = 0x01;
+inline constexpr unsigned kNifIcon = 0x02;
+inline constexpr unsigned kNifTip = 0x04;
+inline constexpr unsigned kNifInfo = 0x10;
+inline constexpr unsigned kNiifInfo = 0x01;
 struct NotifyIconData {
     HWND hWnd = nullptr;
     unsigned uID = 0;
@@ -111,7 +111,7 @@ struct NotifyIconData {
 };
 
 // The owner of a window: every message delivered to the window goes to its WindowProc,
-// on the UI thread. WM_INITDIALOG arrives inside Ui::CreateDialog, before it returns.
+// on the UI thread. kWmInitDialog arrives inside Ui::CreateDialog, before it returns.
 class MessageHandler {
   public:
     virtual LRESULT WindowProc(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
@@ -124,14 +124,14 @@ class Window {
   public:
     virtual ~Window() = default;
 
-    // WM_TIMER with wParam id every ms milliseconds until KillTimer; setting an id again
+    // kWmTimer with wParam id every ms milliseconds until KillTimer; setting an id again
     // restarts it. A tick is not queued while the previous one is still undelivered.
     virtual bool SetTimer(unsigned id, unsigned ms) = 0;
     virtual bool KillTimer(unsigned id) = 0;
 
     // The window itself.
-    virtual void SetWindowText(std::u16string_view text) = 0;
-    virtual std::u16string GetWindowText() const = 0;
+    virtual void SetWindowTextW(std::u16string_view text) = 0;
+    virtual std::u16string GetWindowTextW() const = 0;
     virtual void ShowWindow(int cmd) = 0;
     virtual bool IsWindowVisible() const = 0;
     virtual bool IsIconic() const = 0;
@@ -139,7 +139,7 @@ class Window {
     virtual void MoveTo(int x, int y) = 0;
     virtual void SetIcon(int iconId) = 0;
     // Adds an item to a top-level window's system menu (after a separator); choosing it
-    // sends WM_SYSCOMMAND with id. A backend without a system menu puts it where its users
+    // sends kWmSysCommand with id. A backend without a system menu puts it where its users
     // look for such an item. False when the window has no such menu.
     virtual bool AppendSystemMenuItem(unsigned id, std::u16string_view text) {
         (void)id;
@@ -147,13 +147,13 @@ class Window {
         return false;
     }
     // Destroys the window with its timers and controls, and frees the object. The handle
-    // stays safe to pass to SendMessage, PostMessage, PostTask and IsWindow, which then
+    // stays safe to pass to SendMessageW, PostMessageW, PostTask and IsWindow, which then
     // do nothing.
     virtual void DestroyWindow() = 0;
 
     // Controls by id.
-    virtual bool SetDlgItemText(int id, std::u16string_view text) = 0;
-    virtual std::u16string GetDlgItemText(int id) const = 0;
+    virtual bool SetDlgItemTextW(int id, std::u16string_view text) = 0;
+    virtual std::u16string GetDlgItemTextW(int id) const = 0;
     virtual void CheckDlgButton(int id, int state) = 0;  // 0 or 1
     virtual int IsDlgButtonChecked(int id) const = 0;
     virtual void ShowDlgItem(int id, bool show) = 0;
@@ -177,7 +177,7 @@ class Ui {
   public:
     virtual ~Ui() = default;
 
-    // Builds the window of a template; parent null for a top-level window. WM_INITDIALOG
+    // Builds the window of a template; parent null for a top-level window. kWmInitDialog
     // reaches the handler before this returns. The window starts hidden.
     virtual HWND CreateDialogWindow(const DialogTemplate& tmpl, MessageHandler* handler,
                                     HWND parent) = 0;
@@ -191,16 +191,16 @@ class Ui {
     // Blocks until the UI thread has handled the message and returns the handler's
     // result; on the UI thread itself the handler is called directly. A window that is
     // gone, or goes before the message is handled, answers 0.
-    virtual LRESULT SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
+    virtual LRESULT SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
     // Queues the message and returns at once; false when the window is gone.
-    virtual bool PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
+    virtual bool PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
     // Queues task to run on the UI thread in order with the window's posted messages;
     // it is dropped unrun if the window is destroyed first. False when the window is gone.
     virtual bool PostTask(HWND hwnd, std::function<void()> task) = 0;
     virtual bool IsWindow(HWND hwnd) const = 0;
 
     // The platform's own message box (the settings page's validation messages).
-    virtual void MessageBox(HWND owner, std::u16string_view text) = 0;
+    virtual void MessageBoxW(HWND owner, std::u16string_view text) = 0;
 
     virtual bool NotifyIcon(unsigned message, const NotifyIconData& data) = 0;
 
@@ -215,10 +215,10 @@ Ui& TheUi();
 void SetUi(Ui* ui);
 
 inline LRESULT SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
-    return TheUi().SendMessage(hwnd, msg, wParam, lParam);
+    return TheUi().SendMessageW(hwnd, msg, wParam, lParam);
 }
 inline bool PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
-    return TheUi().PostMessage(hwnd, msg, wParam, lParam);
+    return TheUi().PostMessageW(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace plat

@@ -4,15 +4,16 @@
 
 #include <string>
 
+#include "platform/shell.h"
+
 // The designed defaults; also the values a missing key of settings.ini reads as.
 extern const char16_t* const kDefaultIPSource;  // a build-time setting
 inline constexpr const char16_t* kDefaultFmt = u"您的IP地址是：[*]";
 inline constexpr const char16_t* kDefaultContent =
     u"Hey, 我(@HOSTNAME)的IP地址已经从 @OLDIP 变为 @NEWIP.";
 inline constexpr const char16_t* kDefaultSubject = u"@HOSTNAME:IP地址已改变 - by Zembra";
-// There is no notepad on Linux: the default command opens IP.TXT with the desktop's
-// program for text files.
-inline constexpr const char16_t* kDefaultExec = u"xdg-open";
+// The default command opens IP.TXT with the system's program for text files.
+inline constexpr const char16_t* kDefaultExec = plat::kDefaultOpener;
 // The recorded address before any report.
 inline constexpr const char16_t* kNoAddress = u"0.0.0.0";
 inline constexpr int kDefaultMinute = 10;

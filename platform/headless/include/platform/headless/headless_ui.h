@@ -30,10 +30,10 @@ class HeadlessUi : public Ui {
                             HWND parent) override;
     int DoModal(const DialogTemplate& tmpl, MessageHandler* handler, HWND parent) override;
     void EndDialog(HWND dialog, int result) override;
-    void MessageBox(HWND owner, std::u16string_view text) override;
+    void MessageBoxW(HWND owner, std::u16string_view text) override;
     bool NotifyIcon(unsigned message, const NotifyIconData& data) override;
-    LRESULT SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
-    bool PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
+    bool PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
     bool PostTask(HWND hwnd, std::function<void()> task) override;
     bool IsWindow(HWND hwnd) const override;
     int Run() override;
@@ -47,19 +47,19 @@ class HeadlessUi : public Ui {
     // Handles what arrives for the given time.
     void PumpFor(std::chrono::milliseconds duration);
     // Plays the user.
-    void ClickButton(HWND hwnd, int id);                         // WM_COMMAND BN_CLICKED
+    void ClickButton(HWND hwnd, int id);                         // kWmCommand kBnClicked
     void TypeText(HWND hwnd, int id, std::u16string_view text);  // respects the text limit
-    void FocusListItem(HWND hwnd, int id, int item);             // WM_NOTIFY LVN_ITEMCHANGING
+    void FocusListItem(HWND hwnd, int id, int item);             // kWmNotify kLvnItemChanging
     void PressEnter(HWND hwnd);                                  // command of the default button
-    void PressEscape(HWND hwnd);                                 // command IDCANCEL
-    void CloseBox(HWND hwnd);                                    // WM_CLOSE
+    void PressEscape(HWND hwnd);                                 // command kIdCancel
+    void CloseBox(HWND hwnd);                                    // kWmClose
     // Every message box shown so far, oldest first.
     std::vector<std::u16string> MessageBoxes() const;
     // The tray icon as the shell would show it; present false when none was added.
     struct TrayState {
         bool present = false;
         NotifyIconData data;
-        std::u16string lastBalloon;  // szInfo of the last modify that carried NIF_INFO
+        std::u16string lastBalloon;  // szInfo of the last modify that carried kNifInfo
         int balloons = 0;
     };
     TrayState Tray() const;

@@ -29,11 +29,11 @@ class QtUi : public Ui {
                             HWND parent) override;
     int DoModal(const DialogTemplate& tmpl, MessageHandler* handler, HWND parent) override;
     void EndDialog(HWND dialog, int result) override;
-    LRESULT SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
-    bool PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
+    bool PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
     bool PostTask(HWND hwnd, std::function<void()> task) override;
     bool IsWindow(HWND hwnd) const override;
-    void MessageBox(HWND owner, std::u16string_view text) override;
+    void MessageBoxW(HWND owner, std::u16string_view text) override;
     bool NotifyIcon(unsigned message, const NotifyIconData& data) override;
     int Run() override;
     void PostQuitMessage(int exitCode) override;

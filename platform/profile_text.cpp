@@ -2,26 +2,13 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/blanks.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
 
 namespace plat {
 
 namespace {
-
-bool IsBlank(char16_t c) {
-    return c == u' ' || c == u'\t';
-}
-
-std::u16string_view Trim(std::u16string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 char16_t FoldCase(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
@@ -89,7 +76,7 @@ std::u16string Decode(unsigned codePage, std::string_view s) {
 }
 
 std::string EncodeUtf8(std::u16string_view s) {
-    return ToCodePage(CP_UTF8, s);
+    return ToCodePage(kCpUtf8, s);
 }
 
 int HexDigit(char16_t c) {
@@ -148,7 +135,7 @@ bool Unescape(std::u16string_view s, std::u16string& out) {
 // A value as the profile functions read it: blanks at either end dropped, then one pair
 // of enclosing quotes; our own quoted form also has its escapes read.
 std::u16string ReadValue(std::u16string_view raw) {
-    std::u16string_view v = Trim(raw);
+    std::u16string_view v = TrimBlanks(raw);
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) {
         std::u16string_view inner = v.substr(1, v.size() - 2);
         std::u16string unescaped;
@@ -243,17 +230,17 @@ bool HasLineBreak(std::u16string_view s) {
 void Profile::Classify(Line& line) {
     line.name.clear();
     line.value.clear();
-    std::u16string_view t = Trim(line.text);
+    std::u16string_view t = TrimBlanks(line.text);
     if (t.empty() || t.front() == u';' || t.front() == u'#') {
         line.kind = Line::Kind::Blank;
     } else if (t.front() == u'[') {
         line.kind = Line::Kind::Section;
         std::u16string_view name = t.substr(1);
         name = name.substr(0, name.find(u']'));
-        line.name = Trim(name);
+        line.name = TrimBlanks(name);
     } else if (size_t eq = t.find(u'='); eq != std::u16string_view::npos && eq > 0) {
         line.kind = Line::Kind::Key;
-        line.name = Trim(t.substr(0, eq));
+        line.name = TrimBlanks(t.substr(0, eq));
         line.value = ReadValue(t.substr(eq + 1));
     } else {
         line.kind = Line::Kind::Other;
@@ -319,9 +306,9 @@ Profile Profile::Parse(std::string_view bytes) {
             line.raw = raw;
             line.end = end;
             if (IsUtf8(raw)) {
-                line.text = Decode(CP_UTF8, raw);
+                line.text = Decode(kCpUtf8, raw);
             } else {
-                line.text = Decode(CP_ACP, raw);
+                line.text = Decode(kCpAcp, raw);
                 p.ansi_ = true;
             }
             Classify(line);
@@ -440,7 +427,7 @@ void Profile::EndLastLine() {
 
 bool Profile::SetString(std::u16string_view section, std::u16string_view key,
                         std::u16string_view value) {
-    if (Trim(section).size() != section.size() || Trim(key).size() != key.size() ||
+    if (TrimBlanks(section).size() != section.size() || TrimBlanks(key).size() != key.size() ||
         section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
         section.find(u']') != std::u16string_view::npos ||
         key.find(u'=') != std::u16string_view::npos || key.front() == u'[' || key.front() == u';' ||

@@ -1,0 +1,30 @@
+// The IP source query's fixed texts, all in one place, and the levels it logs them at.
+#pragma once
+
+inline constexpr int kMessageLevel = 3;
+inline constexpr int kHeadDumpLevel = 5;
+
+inline constexpr char16_t kNoSocket[] = u"创建套接字失败,无法获取IP地址.\r\n";
+inline constexpr char16_t kConnecting[] = u"正在连接到IP源: ";
+inline constexpr char16_t kConnectingEnd[] = u" ...\r\n";
+inline constexpr char16_t kNoConnect[] = u"无法连接到 [";
+inline constexpr char16_t kNoConnectEnd[] = u"].\r\n";
+inline constexpr char16_t kSendFailed[] = u"发送HTTP请求头失败.\r\n";
+inline constexpr char16_t kReceiveFailed[] = u"接收IP源数据失败.\r\n";
+inline constexpr char16_t kConnected[] = u"连接成功, IP源返回 [HTTP ";
+inline constexpr char16_t kConnectedEnd[] = u"],正在接收数据 ...\r\n";
+inline constexpr char16_t kOverflow[] = u"IP源返回长度溢出,最大长度为 ";
+inline constexpr char16_t kOverflowEnd[] = u"KB.\r\n";
+inline constexpr char16_t kReceived[] = u"接收到IP源数据 ";
+inline constexpr char16_t kReceivedEnd[] = u" 字节.\r\n";
+inline constexpr char16_t kHeadDump[] = u"服务器响应头:\r\n";
+inline constexpr char16_t kEmptyPage[] = u"IP源数据长度为0,无法读取.\r\n";
+inline constexpr char16_t kEmptyText[] = u"IP源数据进行字符编码转换后长度为0,无法读取.\r\n";
+inline constexpr char16_t kNotFound[] = u"读取IP失败,请检查读取格式: ";
+inline constexpr char16_t kNotFoundEnd[] = u".\r\n";
+inline constexpr char16_t kTooLong[] = u"按照格式 [";
+inline constexpr char16_t kTooLongMid[] = u"] 读取成功,但是读取到的内容超过";
+inline constexpr char16_t kTooLongEnd[] = u"个字符,请修改读取格式.\r\n";
+inline constexpr char16_t kFound[] = u"读取成功: ";
+inline constexpr char16_t kFoundMid[] = u". 格式: ";
+inline constexpr char16_t kFoundEnd[] = u".\r\n";

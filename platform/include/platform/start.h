@@ -1,0 +1,23 @@
+// What a program gets from the system at its start: its arguments and its standard output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// The arguments after the program's name, in UTF-8. On Linux they are argv as given; on
+// Windows they are taken from the wide command line, so no name outside the ANSI code page
+// is lost.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// The value of an environment variable in UTF-8; empty when it is not set.
+std::string EnvironmentValue(const char* name);
+
+// Makes standard output and standard error reach the console the program was started
+// from. A Windows program built for the desktop has none of its own: it writes to its
+// parent's console, unless its output was redirected to a file or a pipe, which is kept.
+// Nothing to do on Linux, where standard output is always the one inherited.
+void UseParentConsole();
+
+}  // namespace plat

@@ -1,0 +1,152 @@
+#include "files.h"
+
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <algorithm>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+const wchar_t* Wide(const std::u16string& s) {
+    return reinterpret_cast<const wchar_t*>(s.c_str());
+}
+
+std::u16string Digits(unsigned long n) {
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + n % 10));
+        n /= 10;
+    } while (n != 0);
+    return digits;
+}
+
+bool WriteAll(HANDLE h, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!::WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+// A protected access list that lets the current user alone in: the file holds the mail
+// password, and the program's folder may be readable by every user of the machine.
+class OwnerOnlySecurity {
+  public:
+    OwnerOnlySecurity() {
+        HANDLE token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            return;
+        }
+        DWORD size = 0;
+        ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::string buffer(size, '\0');
+        wchar_t* sid = nullptr;
+        if (size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+            ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid,
+                                     &sid)) {
+            std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+            ::LocalFree(sid);
+            ::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                   &descriptor_, nullptr);
+        }
+        ::CloseHandle(token);
+        attributes_.nLength = sizeof attributes_;
+        attributes_.lpSecurityDescriptor = descriptor_;
+        attributes_.bInheritHandle = FALSE;
+    }
+    ~OwnerOnlySecurity() {
+        if (descriptor_) {
+            ::LocalFree(descriptor_);
+        }
+    }
+    OwnerOnlySecurity(const OwnerOnlySecurity&) = delete;
+    OwnerOnlySecurity& operator=(const OwnerOnlySecurity&) = delete;
+
+    SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
+
+  private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    SECURITY_ATTRIBUTES attributes_{};
+};
+
+}  // namespace
+
+FileRead ReadWholeFile(const std::u16string& path, std::size_t maxSize, std::string& bytes) {
+    if (path.empty()) {
+        return FileRead::Failed;
+    }
+    HANDLE h = ::CreateFileW(Wide(path), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileRead::Missing
+                                                                              : FileRead::Failed;
+    }
+    LARGE_INTEGER size{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &size) ||
+        static_cast<unsigned long long>(size.QuadPart) > maxSize) {
+        ::CloseHandle(h);
+        return FileRead::Failed;
+    }
+    std::string read;
+    char buffer[8192];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buffer, sizeof buffer, &n, nullptr) || read.size() + n > maxSize) {
+            ::CloseHandle(h);
+            return FileRead::Failed;
+        }
+        if (n == 0) {
+            break;
+        }
+        read.append(buffer, n);
+    }
+    ::CloseHandle(h);
+    bytes = std::move(read);
+    return FileRead::Ok;
+}
+
+bool ReplaceWholeFile(const std::u16string& path, const std::string& bytes, bool ownerOnly) {
+    if (path.empty()) {
+        return false;
+    }
+    OwnerOnlySecurity security;
+    SECURITY_ATTRIBUTES* attributes = nullptr;
+    if (ownerOnly) {
+        attributes = security.Attributes();
+        if (!attributes) {
+            return false;
+        }
+    }
+    // A name of its own per process and write, so two writers never share a new file.
+    static volatile LONG serial = 0;
+    std::u16string temp = path + u"." + Digits(::GetCurrentProcessId()) + u"." +
+                          Digits(static_cast<unsigned long>(::InterlockedIncrement(&serial))) +
+                          u".tmp";
+    HANDLE h = ::CreateFileW(Wide(temp), GENERIC_WRITE, 0, attributes, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool ok = WriteAll(h, bytes) && ::FlushFileBuffers(h);
+    ok = ::CloseHandle(h) && ok;
+    ok = ok &&
+         ::MoveFileExW(Wide(temp), Wide(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+        ::DeleteFileW(Wide(temp));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,65 @@
+#include "platform/start.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "platform/codepage.h"
+
+namespace plat {
+
+namespace {
+
+// A handle the program was started with: a file, a pipe or a console of its own.
+bool Inherited(DWORD which) {
+    HANDLE h = ::GetStdHandle(which);
+    return h && h != INVALID_HANDLE_VALUE && ::GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int, char**) {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide) {
+        return args;
+    }
+    for (int i = 1; i < count; ++i) {
+        args.push_back(ToCodePage(kCpUtf8, reinterpret_cast<const char16_t*>(wide[i])));
+    }
+    ::LocalFree(wide);
+    return args;
+}
+
+std::string EnvironmentValue(const char* name) {
+    std::u16string wide = FromCodePage(kCpUtf8, name);
+    DWORD size =
+        ::GetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(wide.c_str()), nullptr, 0);
+    if (wide.empty() || size <= 1) {
+        return {};
+    }
+    std::u16string value(size, u'\0');
+    size = ::GetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(wide.c_str()),
+                                     reinterpret_cast<wchar_t*>(value.data()), size);
+    value.resize(size);
+    return ToCodePage(kCpUtf8, value);
+}
+
+void UseParentConsole() {
+    bool out = Inherited(STD_OUTPUT_HANDLE);
+    bool err = Inherited(STD_ERROR_HANDLE);
+    if ((out && err) || !::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        return;
+    }
+    if (!out) {
+        std::freopen("CONOUT$", "w", stdout);
+    }
+    if (!err) {
+        std::freopen("CONOUT$", "w", stderr);
+    }
+}
+
+}  // namespace plat
