@@ -8,7 +8,7 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
-#include <commctrl.h>
+// After <windows.h>, which it needs.
 #include <shellapi.h>
 
 #include <cstdio>
@@ -33,8 +33,8 @@ constexpr int kNoteLabel = 1017;
 int g_failures = 0;
 
 std::string Utf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
-                                0, nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n,
                         nullptr, nullptr);
@@ -66,7 +66,8 @@ std::wstring TextOf(HWND hwnd) {
     // WM_GETTEXT crosses processes; GetWindowText does not read another process's controls.
     LRESULT n = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
     std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    LRESULT got = SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    LRESULT got =
+        SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(got));
     return text;
 }
@@ -82,19 +83,22 @@ HWND FindDialog(const std::wstring& caption) {
 
 struct PageSearch {
     int controlId;
+    int otherId;
     HWND found;
 };
 
-// The page of the main window that holds a control with the id.
-HWND PageWith(HWND main, int controlId) {
-    PageSearch search{controlId, nullptr};
+// The page of the main window that holds a control with the id and none with the other
+// (the two pages share ids).
+HWND PageWith(HWND main, int controlId, int otherId) {
+    PageSearch search{controlId, otherId, nullptr};
     EnumChildWindows(
         main,
         [](HWND child, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<PageSearch*>(data);
             wchar_t cls[16] = {};
             GetClassNameW(child, cls, 16);
-            if (std::wstring(cls) == L"#32770" && GetDlgItem(child, s->controlId)) {
+            if (std::wstring(cls) == L"#32770" && GetDlgItem(child, s->controlId) &&
+                !GetDlgItem(child, s->otherId)) {
                 s->found = child;
                 return FALSE;
             }
@@ -156,8 +160,8 @@ int wmain(int argc, wchar_t** argv) {
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &si, &pi)) {
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi)) {
         std::fprintf(stderr, "cannot start %s\n", Utf8(exe).c_str());
         return 2;
     }
@@ -176,8 +180,8 @@ int wmain(int argc, wchar_t** argv) {
     Check((GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0,
           "the window has a taskbar button");
     Check(WaitFor([&] { return TrayIconPresent(main); }, 5000), "the tray icon is added");
-    HWND setting = PageWith(main, kSaveButton);
-    HWND log = PageWith(main, kLogEdit);
+    HWND setting = PageWith(main, kSaveButton, 0);
+    HWND log = PageWith(main, kLogEdit, kSaveButton);
     Check(setting && IsWindowVisible(setting), "the settings page is shown at start");
     Check(log && !IsWindowVisible(log), "the log page is hidden at start");
     if (!setting || !log) {
@@ -192,8 +196,7 @@ int wmain(int argc, wchar_t** argv) {
           "the IP source edit takes at most 512 characters");
 
     // A rejected interval: the platform's message box, then the note of the failed save.
-    SendMessageW(GetDlgItem(setting, kIntervalEdit), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(L"0"));
+    SendMessageW(GetDlgItem(setting, kIntervalEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0"));
     Click(setting, kSaveButton);
     HWND box = nullptr;
     WaitFor(
@@ -215,24 +218,25 @@ int wmain(int argc, wchar_t** argv) {
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         Check(WaitFor([&] { return !IsWindow(box); }, 5000), "the message box closes");
     }
-    Check(WaitFor([&] { return TextOf(GetDlgItem(setting, kNoteLabel)) ==
-                               L"保存失败,详情请查看日志."; },
-                  3000),
-          "the note reports the failed save", TextOf(GetDlgItem(setting, kNoteLabel)));
-    SendMessageW(GetDlgItem(setting, kIntervalEdit), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(L"1"));
+    Check(
+        WaitFor(
+            [&] { return TextOf(GetDlgItem(setting, kNoteLabel)) == L"保存失败,详情请查看日志."; },
+            3000),
+        "the note reports the failed save", TextOf(GetDlgItem(setting, kNoteLabel)));
+    SendMessageW(GetDlgItem(setting, kIntervalEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1"));
 
     // Run: the log page comes to the front, the check reports the address in the title.
     Click(main, kRunButton);
     const std::wstring runTitle = std::wstring(kAddress) + L" - " + kCaption;
-    Check(WaitFor([&] { return Title(main) == runTitle; }, 20000),
-          "after Run the title shows the address", Title(main));
+    bool titled = WaitFor([&] { return Title(main) == runTitle; }, 20000);
+    Check(titled, "after Run the title shows the address", Title(main));
     Check(TextOf(GetDlgItem(main, kRunButton)) == L"停止", "the run button reads 停止",
           TextOf(GetDlgItem(main, kRunButton)));
     Check(IsWindowVisible(log) && !IsWindowVisible(setting), "the log page is in front");
     std::wstring logText = TextOf(GetDlgItem(log, kLogEdit));
-    Check(logText.find(kAddress) != std::wstring::npos && logText.find(L"\r\n") != std::wstring::npos,
-          "the log shows the check", logText.substr(0, 200));
+    Check(
+        logText.find(kAddress) != std::wstring::npos && logText.find(L"\r\n") != std::wstring::npos,
+        "the log shows the check", logText.substr(0, 200));
 
     // The About box, through the system-menu command; the window waits for it.
     PostMessageW(main, WM_SYSCOMMAND, kAboutCommand, 0);

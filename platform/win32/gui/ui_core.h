@@ -37,6 +37,7 @@ struct Win32Ui::Core {
     // Icons shown in the notification area, by window and id; UI thread only.
     std::vector<std::pair<::HWND, UINT>> trayIcons;
     void RemoveTrayIconsOf(::HWND native);
+    bool PageTakesKey(const MSG& msg, ::HWND page) const;
 };
 
 }  // namespace plat

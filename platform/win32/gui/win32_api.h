@@ -1,6 +1,5 @@
-// The system's headers for the desktop backend, after the platform interface, with the
-// A/W names that the interface also uses as method names taken back: this backend calls
-// the wide functions by their full names.
+// The system's headers for the desktop backend, and the conversions between the
+// program's UTF-16 strings and the system's wide strings.
 #pragma once
 
 #include "platform/win32/win32_ui.h"
@@ -16,15 +15,6 @@
 // After <windows.h>, which they need.
 #include <commctrl.h>
 #include <shellapi.h>
-
-#undef SendMessage
-#undef PostMessage
-#undef MessageBox
-#undef SetWindowText
-#undef GetWindowText
-#undef SetDlgItemText
-#undef GetDlgItemText
-#undef CreateDialog
 
 #include <string>
 #include <string_view>

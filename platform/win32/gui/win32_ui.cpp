@@ -36,6 +36,8 @@ std::wstring ProgramName() {
     return name;
 }
 
+int g_startShowCommand = -1;
+
 bool IsKeyboardMessage(UINT msg) {
     return msg >= WM_KEYFIRST && msg <= WM_KEYLAST;
 }
@@ -153,14 +155,14 @@ void Win32Ui::EndDialog(HWND dialog, int result) {
     }
 }
 
-LRESULT Win32Ui::SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32Ui::SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
     // The system's own send: direct on the UI thread, otherwise it waits until the UI
     // thread has handled the message, and answers 0 once the window is gone.
     ::HWND native = core_->NativeOf(hwnd);
     return native ? ::SendMessageW(native, msg, wParam, lParam) : 0;
 }
 
-bool Win32Ui::PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+bool Win32Ui::PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
     ::HWND native = core_->NativeOf(hwnd);
     return native && ::PostMessageW(native, msg, wParam, lParam);
 }
@@ -188,7 +190,7 @@ bool Win32Ui::IsWindow(HWND hwnd) const {
     return core_->Live(hwnd) != nullptr;
 }
 
-void Win32Ui::MessageBox(HWND owner, std::u16string_view text) {
+void Win32Ui::MessageBoxW(HWND owner, std::u16string_view text) {
     ::HWND native = owner ? core_->NativeOf(owner) : nullptr;
     if (native) {
         native = ::GetAncestor(native, GA_ROOT);
@@ -231,13 +233,35 @@ bool Win32Ui::NotifyIcon(unsigned message, const NotifyIconData& data) {
     return true;
 }
 
+// A page takes Enter and Esc itself, as the class library's child dialogs do (and does
+// nothing with them), while Tab and the rest go to the top-level dialog, which moves
+// through its pages. True when the key was taken.
+bool Win32Ui::Core::PageTakesKey(const MSG& msg, ::HWND page) const {
+    bool enter = msg.wParam == VK_RETURN;
+    if ((msg.message != WM_KEYDOWN && msg.message != WM_CHAR) ||
+        (!enter && msg.wParam != VK_ESCAPE)) {
+        return false;
+    }
+    auto code = static_cast<UINT>(
+        ::SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)));
+    if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) {
+        return false;  // a multi-line edit passes them on to its page itself
+    }
+    if (msg.message == WM_KEYDOWN) {
+        if (enter && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+            ::SendMessageW(msg.hwnd, BM_CLICK, 0, 0);  // Enter presses the focused button
+        } else {
+            ::SendMessageW(page, WM_COMMAND, MAKEWPARAM(enter ? IDOK : IDCANCEL, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(msg.hwnd));
+        }
+    }
+    return true;
+}
+
 int Win32Ui::Run() {
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (IsKeyboardMessage(msg.message) && msg.hwnd) {
-            // As the class library does: the innermost dialog gets Enter and Esc, so a
-            // page takes them itself (and does nothing with them); everything else, Tab
-            // above all, goes to the top-level dialog, which moves through its pages.
             Win32Window* inner = nullptr;
             Win32Window* root = nullptr;
             for (::HWND h = msg.hwnd; h; h = ::GetAncestor(h, GA_PARENT)) {
@@ -249,10 +273,10 @@ int Win32Ui::Run() {
                     break;
                 }
             }
-            bool enterOrEscape = (msg.message == WM_KEYDOWN || msg.message == WM_CHAR) &&
-                                 (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE);
-            Win32Window* dialog = enterOrEscape ? inner : root;
-            if (dialog && ::IsDialogMessageW(dialog->Native(), &msg)) {
+            if (inner && inner != root && core_->PageTakesKey(msg, inner->Native())) {
+                continue;
+            }
+            if (root && ::IsDialogMessageW(root->Native(), &msg)) {
                 continue;
             }
         }
@@ -272,6 +296,20 @@ void Win32Ui::PostQuitMessage(int exitCode) {
 
 bool Win32Ui::IsUiThread() const {
     return ::GetCurrentThreadId() == core_->uiThread;
+}
+
+int Win32Ui::StartShowCommand() {
+    if (g_startShowCommand >= 0) {
+        return g_startShowCommand;
+    }
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    ::GetStartupInfoW(&si);
+    return (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWDEFAULT;
+}
+
+void Win32Ui::SetStartShowCommand(int cmd) {
+    g_startShowCommand = cmd;
 }
 
 void* Win32Ui::NativeHandle(HWND hwnd) const {

@@ -168,11 +168,11 @@ bool Win32Window::KillTimer(unsigned id) {
     return ::KillTimer(hwnd_, id) != FALSE;
 }
 
-void Win32Window::SetWindowText(std::u16string_view text) {
+void Win32Window::SetWindowTextW(std::u16string_view text) {
     ::SetWindowTextW(hwnd_, Wide(text).c_str());
 }
 
-std::u16string Win32Window::GetWindowText() const {
+std::u16string Win32Window::GetWindowTextW() const {
     return TextOf(hwnd_);
 }
 
@@ -217,11 +217,11 @@ void Win32Window::DestroyWindow() {
     ::DestroyWindow(hwnd_);
 }
 
-bool Win32Window::SetDlgItemText(int id, std::u16string_view text) {
+bool Win32Window::SetDlgItemTextW(int id, std::u16string_view text) {
     return ::SetDlgItemTextW(hwnd_, id, Wide(text).c_str()) != FALSE;
 }
 
-std::u16string Win32Window::GetDlgItemText(int id) const {
+std::u16string Win32Window::GetDlgItemTextW(int id) const {
     return TextOf(Item(id));
 }
 

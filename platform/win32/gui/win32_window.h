@@ -31,8 +31,8 @@ class Win32Window final : public Window {
 
     bool SetTimer(unsigned id, unsigned ms) override;
     bool KillTimer(unsigned id) override;
-    void SetWindowText(std::u16string_view text) override;
-    std::u16string GetWindowText() const override;
+    void SetWindowTextW(std::u16string_view text) override;
+    std::u16string GetWindowTextW() const override;
     void ShowWindow(int cmd) override;
     bool IsWindowVisible() const override;
     bool IsIconic() const override;
@@ -40,8 +40,8 @@ class Win32Window final : public Window {
     void SetIcon(int iconId) override;
     bool AppendSystemMenuItem(unsigned id, std::u16string_view text) override;
     void DestroyWindow() override;
-    bool SetDlgItemText(int id, std::u16string_view text) override;
-    std::u16string GetDlgItemText(int id) const override;
+    bool SetDlgItemTextW(int id, std::u16string_view text) override;
+    std::u16string GetDlgItemTextW(int id) const override;
     void CheckDlgButton(int id, int state) override;
     int IsDlgButtonChecked(int id) const override;
     void ShowDlgItem(int id, bool show) override;

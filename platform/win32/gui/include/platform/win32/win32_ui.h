@@ -22,15 +22,20 @@ class Win32Ui : public Ui {
                             HWND parent) override;
     int DoModal(const DialogTemplate& tmpl, MessageHandler* handler, HWND parent) override;
     void EndDialog(HWND dialog, int result) override;
-    LRESULT SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
-    bool PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
+    bool PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
     bool PostTask(HWND hwnd, std::function<void()> task) override;
     bool IsWindow(HWND hwnd) const override;
-    void MessageBox(HWND owner, std::u16string_view text) override;
+    void MessageBoxW(HWND owner, std::u16string_view text) override;
     bool NotifyIcon(unsigned message, const NotifyIconData& data) override;
     int Run() override;
     void PostQuitMessage(int exitCode) override;
     bool IsUiThread() const override;
+
+    // The show state the program's starter asked for: what wWinMain was given, or else
+    // what the process's start-up information says.
+    static int StartShowCommand();
+    static void SetStartShowCommand(int cmd);
 
     // The system's handle of a live window (an HWND__* of <windows.h>), null when the
     // window is gone; for tests and the program's own Win32 glue.
