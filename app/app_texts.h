@@ -90,3 +90,4 @@ inline constexpr char16_t kTitleJoin[] = u" - ";
 // The log's time stamp, and the one argument the program knows.
 inline constexpr char16_t kLogTimeFormat[] = u"%m/%d/%Y-%H:%M:%S";
 inline constexpr char16_t kHideArgument[] = u"hide";
+inline constexpr char16_t kCheckSkipped[] = u"上次检测尚未结束,跳过本次检测.\r\n";

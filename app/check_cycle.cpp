@@ -11,6 +11,7 @@
 #include "resources.h"
 #include "settings/app_settings.h"
 #include "start_worker.h"
+#include "textcodec/controls.h"
 #include "textcodec/textcodec.h"
 #include "zembra_dlg.h"
 
@@ -79,17 +80,26 @@ void CZembraDlg::OnTimer(unsigned id) {
 }
 
 void CZembraDlg::StartQuery() {
+    // One query at a time: a source that answers slower than the interval must not gather
+    // workers and sockets tick after tick.
+    if (m_bQueryUnderway) {
+        LogMessage(kCheckSkipped);
+        return;
+    }
     auto job = std::make_unique<IpQueryJob>();
     job->strIPSource = theSettings.strIPSource;
     job->strFmt = theSettings.strFmt;
     job->hNotifyWnd = m_hWnd;
     job->nNotifyMsg = WM_IPQUERY_DONE;
-    if (!StartWorker(IpQueryThreadProc, std::move(job), kNoQueryThread)) {
+    if (StartWorker(IpQueryThreadProc, std::move(job), kNoQueryThread)) {
+        m_bQueryUnderway = true;
+    } else {
         FinishCheck(false);
     }
 }
 
 plat::LRESULT CZembraDlg::OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam) {
+    m_bQueryUnderway = false;
     if (wParam != 0) {
         FinishCheck(false);
         return 0;
@@ -109,10 +119,10 @@ plat::LRESULT CZembraDlg::OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam
         StartMailJob(theSettings.LastIP, g_strNewIP);
     }
     if (theSettings.bExec || !theSettings.bSendEmail) {
-        SaveLastIP(g_strNewIP, true);
+        bool stored = SaveLastIP(g_strNewIP, true);
         m_bReportPending = false;
         if (!theSettings.bSendEmail) {
-            FinishCheck(true);
+            FinishCheck(stored);
         }
     }
     return 0;
@@ -147,33 +157,40 @@ void CZembraDlg::RunCommandStep() {
 }
 
 plat::LRESULT CZembraDlg::OnMailDone(plat::WPARAM wParam, plat::LPARAM lParam) {
-    if (wParam == 0 && m_bReportPending) {
-        SaveLastIP(reinterpret_cast<const char16_t*>(lParam), true);
+    bool ok = wParam == 0;
+    // Mails may end out of order: one for an address that a newer check has replaced
+    // must not put the older address back.
+    const char16_t* address = ok ? reinterpret_cast<const char16_t*>(lParam) : nullptr;
+    if (ok && m_bReportPending && g_strNewIP == address) {
+        ok = SaveLastIP(address, true);
     }
-    FinishCheck(wParam == 0);
+    FinishCheck(ok);
     return 0;
 }
 
-void CZembraDlg::SaveLastIP(const std::u16string& address, bool balloon) {
-    WriteLastIP(address);
+bool CZembraDlg::SaveLastIP(const std::u16string& address, bool balloon) {
+    bool stored = WriteLastIP(address);
     theSettings.LastIP = address;
     UpdateTitleAndTip(address, balloon);
+    return stored;
 }
 
 void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) {
     if (!m_hWnd) {
         return;
     }
-    m_hWnd->SetWindowTextW(address + kTitleJoin + kAppCaption);
+    // The address comes from a web page: what it holds besides text is not shown.
+    const std::u16string shown = WithoutControls(address);
+    m_hWnd->SetWindowTextW(shown + kTitleJoin + kAppCaption);
     unsigned flags = m_nid.uFlags;
     m_nid.uFlags = 0;
     if (balloon && theSettings.bPop) {
         char16_t info[256];
-        m_nid.szInfo = FitText(info, address.c_str(), 256);
+        m_nid.szInfo = FitText(info, shown.c_str(), 256);
         m_nid.uFlags = plat::kNifInfo;
     }
     char16_t tip[64];
-    m_nid.szTip = FitText(tip, address.c_str(), 64);
+    m_nid.szTip = FitText(tip, shown.c_str(), 64);
     m_nid.uFlags |= plat::kNifTip;
     plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
     m_nid.uFlags = flags;

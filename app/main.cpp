@@ -9,6 +9,7 @@
 #include "platform/module.h"
 #include "platform/start.h"
 #include "program_files.h"
+#include "settings/run_at_boot.h"
 #include "textcodec/textcodec.h"
 
 #ifdef ZEMBRA_WITH_DESKTOP
@@ -48,7 +49,10 @@ int ProgramMain(int argc, char** argv) {
         // The command gets IP.TXT by its full path, also when the folder was given relative.
         std::error_code ec;
         std::filesystem::path full = std::filesystem::absolute(given, ec).lexically_normal();
-        SetProgramFolder(ec ? given.u16string() : full.u16string());
+        std::u16string folder = ec ? given.u16string() : full.u16string();
+        SetProgramFolder(folder);
+        // Started at log-on the program must find the same files.
+        SetRunAtBootFolder(folder);
     } else {
         // An installed program's folder is not the user's to write; settings.ini and the
         // address files then go to the user's own folder for the program.

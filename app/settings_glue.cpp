@@ -18,6 +18,6 @@ bool CZembraDlg::SaveSettings() {
     return ::SaveSettings(m_pageSetting, theSettings, Profile(), m_bRunning);
 }
 
-void CZembraDlg::WriteLastIP(const std::u16string& address) {
-    ::WriteLastIP(Profile(), address);
+bool CZembraDlg::WriteLastIP(const std::u16string& address) {
+    return ::WriteLastIP(Profile(), address);
 }

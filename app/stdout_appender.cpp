@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/codepage.h"
+#include "textcodec/controls.h"
 
 int StdoutAppender::write(const std::u16string& line) {
     std::u16string text;
@@ -16,6 +17,8 @@ int StdoutAppender::write(const std::u16string& line) {
     if (text.empty() || text.back() != u'\n') {
         text.push_back(u'\n');
     }
+    // Page text reaches the log as it came: nothing in it may drive the terminal.
+    text = EscapeControls(text);
     int size = plat::WideCharToMultiByte(plat::kCpUtf8, text.data(), static_cast<int>(text.size()),
                                          nullptr, 0);
     if (size <= 0) {

@@ -1,5 +1,5 @@
 // The headless program's log: every line on standard output as UTF-8, CR LF as one line
-// feed, each line ended.
+// feed, each line ended, other control characters written as \xHH.
 #pragma once
 
 #include "log/logger.h"

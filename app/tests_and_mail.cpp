@@ -3,11 +3,11 @@
 
 #include "app_texts.h"
 #include "iplookup/ip_query.h"
+#include "iplookup/url_split.h"
 #include "log/logger.h"
 #include "mail_job.h"
 #include "settings/app_settings.h"
 #include "start_worker.h"
-#include "textcodec/ascii_case.h"
 #include "zembra_dlg.h"
 
 void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string& format) {
@@ -18,7 +18,7 @@ void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string
         FinishTest(false);
         return;
     }
-    if (LowerAscii(source).find(u"http://") == std::u16string::npos) {
+    if (!NamesHttpScheme(source)) {
         LogMessage(kIpTestNoHttp);
         FinishTest(false);
         return;

@@ -45,7 +45,9 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     void StartQuery();
     plat::LRESULT OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam);
     plat::LRESULT OnMailDone(plat::WPARAM wParam, plat::LPARAM lParam);
-    void SaveLastIP(const std::u16string& address, bool balloon);
+    // Stores the address as reported and shows it; false when settings.ini could not
+    // take it (logged), though it counts as reported for the rest of the run.
+    bool SaveLastIP(const std::u16string& address, bool balloon);
     void UpdateTitleAndTip(const std::u16string& address, bool balloon);
     void OnClearRecordedIP();
 
@@ -79,7 +81,7 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
 
   private:
     void RunCommandStep();
-    void WriteLastIP(const std::u16string& address);
+    bool WriteLastIP(const std::u16string& address);
     void FinishCheck(bool ok);
     void FinishTest(bool ok);
 
@@ -89,6 +91,8 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     bool m_bRunning;
     int m_nCountdown = 0;
     bool m_bReportPending;
+    // A scheduled query is under way: the next one waits until it has reported.
+    bool m_bQueryUnderway = false;
     plat::NotifyIconData m_nid;
     CSettingPage m_pageSetting;
     CLogPage m_pageLog;

@@ -74,8 +74,12 @@ bool HttpClient::closeSocket() {
         if (!connected) {
             return false;
         }
-    } else if (plat::CloseSocket(sock) == plat::kSocketError) {
-        return false;
+    } else {
+        // Our close_notify goes out while the socket is still ours.
+        tlsStream_.close();
+        if (plat::CloseSocket(sock) == plat::kSocketError) {
+            return false;
+        }
     }
     sock = plat::kInvalidSocket;
     connected = false;
@@ -125,6 +129,15 @@ bool HttpClient::connect(const char* host, std::uint16_t port_) {
     return true;
 }
 
+bool HttpClient::startTls(const char* host, plat::TlsError* error) {
+    if (!connected || sock == plat::kInvalidSocket ||
+        !tlsStream_.open(sock, host, deadline, error)) {
+        return false;
+    }
+    attach(tlsStream_);
+    return true;
+}
+
 void HttpClient::attach(ByteStream& stream) {
     stream_ = &stream;
     connected = true;
@@ -146,7 +159,7 @@ const char* HttpClient::buildRequest(const char* path, const char* host, std::in
     put(" HTTP/1.1\r\n");
     put("Host: ");
     put(host != nullptr ? host : "");
-    if (port != 80) {
+    if (port != defaultPort) {
         char digits[16] = {};
         std::to_chars(digits, digits + sizeof digits - 1, port);
         put(":");

@@ -14,7 +14,21 @@ void Log(const char16_t* text) {
     theLogger.end();
 }
 
-// The socket and the connection, each failure logged.
+const char16_t* TlsReason(plat::TlsError error) {
+    switch (error) {
+        case plat::TlsError::kUntrusted:
+            return kTlsUntrusted;
+        case plat::TlsError::kNameMismatch:
+            return kTlsNameMismatch;
+        case plat::TlsError::kUnavailable:
+            return kTlsUnavailable;
+        default:
+            return kTlsHandshake;
+    }
+}
+
+// The socket, the connection and, for an https source, the encrypted channel over it; each
+// failure logged.
 bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
           const std::string& server) {
     client.sock = plat::CreateTcpSocket();
@@ -29,6 +43,17 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
             << kNoConnect << url.strServer << u':' << unsigned{url.nPort} << kNoConnectEnd;
         theLogger.end();
         return false;
+    }
+    if (url.bTls) {
+        client.defaultPort = 443;
+        plat::TlsError error = plat::TlsError::kNone;
+        if (!client.startTls(server.c_str(), &error)) {
+            theLogger.begin(kMessageLevel)
+                << kTlsFailed << url.strServer << u':' << unsigned{url.nPort} << kTlsFailedMid
+                << TlsReason(error);
+            theLogger.end();
+            return false;
+        }
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "iplookup/url_split.h"
 
+#include "textcodec/ascii_case.h"
+
 namespace {
 
 bool IsBlank(char16_t c) {
@@ -18,8 +20,7 @@ std::u16string_view Trim(std::u16string_view s) {
 
 bool ParsePort(std::u16string_view text, std::uint16_t& port) {
     if (text.empty()) {
-        port = 80;
-        return true;
+        return true;  // the scheme's own
     }
     if (text.size() > 5) {
         return false;
@@ -66,8 +67,10 @@ bool SplitUrl(std::u16string_view url, UrlParts& parts) {
     // A "://" before the first "/" or "?" ends the scheme.
     const auto objectStart = url.find_first_of(u"/?");
     const auto schemeEnd = url.find(u"://");
+    bool tls = false;
     if (schemeEnd != std::u16string_view::npos &&
         (objectStart == std::u16string_view::npos || schemeEnd < objectStart)) {
+        tls = EqualsIgnoringAsciiCase(url.substr(0, schemeEnd), u"https");
         url = url.substr(schemeEnd + 3);
     }
     const auto authorityEnd = url.find_first_of(u"/?");
@@ -85,10 +88,17 @@ bool SplitUrl(std::u16string_view url, UrlParts& parts) {
     }
     parts.strServer = std::u16string(authority);
     parts.strObject = EncodeObject(object);
-    parts.nPort = 80;
+    parts.bTls = tls;
+    parts.nPort = tls ? 443 : 80;
     if (!ParsePort(portText, parts.nPort)) {
         parts.nPort = 0;
         return false;
     }
     return true;
+}
+
+bool NamesHttpScheme(std::u16string_view source) {
+    const std::u16string lower = LowerAscii(std::u16string(source));
+    return lower.find(u"http://") != std::u16string::npos ||
+           lower.find(u"https://") != std::u16string::npos;
 }

@@ -4,12 +4,31 @@
 #include "platform/module.h"
 #include "textcodec/ascii_case.h"
 
+namespace {
+
+std::u16string g_folder;
+
+std::u16string Quoted(const std::u16string& path) {
+    return u"\"" + path + u"\"";
+}
+
+}  // namespace
+
+void SetRunAtBootFolder(std::u16string folder) {
+    g_folder = std::move(folder);
+}
+
 std::u16string RunAtBootCommand() {
     std::u16string path = plat::GetModuleFileNameW();
-    if (path.empty()) {
+    if (path.empty() || path.find(u'"') != std::u16string::npos ||
+        g_folder.find(u'"') != std::u16string::npos) {
         return {};
     }
-    return u"\"" + path + u"\" hide";
+    std::u16string command = Quoted(path);
+    if (!g_folder.empty()) {
+        command += u" --dir " + Quoted(g_folder);
+    }
+    return command + u" hide";
 }
 
 bool IsRunAtBootRegistered() {
@@ -18,7 +37,11 @@ bool IsRunAtBootRegistered() {
         return false;
     }
     std::u16string expected = RunAtBootCommand();
-    return !expected.empty() && EqualsIgnoringAsciiCase(stored, expected);
+    if (expected.empty()) {
+        return false;
+    }
+    return plat::kAutostartIgnoresCase ? EqualsIgnoringAsciiCase(stored, expected)
+                                       : stored == expected;
 }
 
 bool ApplyRunAtBoot(bool bRunAtBoot) {

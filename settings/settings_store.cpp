@@ -4,10 +4,10 @@
 #include <type_traits>
 #include <variant>
 
+#include "iplookup/url_split.h"
 #include "log/logger.h"
 #include "settings/password.h"
 #include "settings/run_at_boot.h"
-#include "textcodec/ascii_case.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ const char16_t* Refusal(const CSettingPage& page) {
     if (page.strIPSource.empty() || page.strFmt.empty()) {
         return kEmptySource;
     }
-    if (LowerAscii(page.strIPSource).find(u"http://") == std::u16string::npos) {
+    if (!NamesHttpScheme(page.strIPSource)) {
         return kNoHttp;
     }
     if (page.strFmt.find(u'*') == std::u16string::npos) {
@@ -217,5 +217,9 @@ bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
 }
 
 bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address) {
-    return profile.WriteProfileStringW(kIp, kLastIpKey, address);
+    if (profile.WriteProfileStringW(kIp, kLastIpKey, address)) {
+        return true;
+    }
+    LogMessage(kWriteFailed, profile.Path(), kWriteFailedEnd);
+    return false;
 }

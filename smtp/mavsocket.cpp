@@ -2,13 +2,6 @@
 
 #include <cstdint>
 
-namespace {
-
-// The longest wait one receive asks for, for a socket given no nearer deadline.
-constexpr long long kMaxWait = 60 * 60 * 1000;
-
-}  // namespace
-
 CMavSocket::~CMavSocket() {
     Close();
 }
@@ -30,34 +23,38 @@ int CMavSocket::Connect(const char* host, int port) {
     if (!plat::ResolveIPv4(host, &address)) {
         return 0;
     }
-    return plat::Connect(hSocket, address, static_cast<std::uint16_t>(port)) == 0 ? 1 : 0;
+    return plat::Connect(hSocket, address, static_cast<std::uint16_t>(port), m_deadline) == 0 ? 1
+                                                                                              : 0;
+}
+
+int CMavSocket::StartTls(const char* host, plat::TlsError* error) {
+    if (!IsOpen() || m_tls != nullptr) {
+        *error = plat::TlsError::kHandshake;
+        return 0;
+    }
+    m_tls = plat::TlsConnect(hSocket, host, error, m_deadline);
+    return m_tls != nullptr ? 1 : 0;
 }
 
 int CMavSocket::Send(const char* data, int len) {
     if (!IsOpen()) {
         return plat::kSocketError;
     }
-    return plat::Send(hSocket, data, len);
+    return m_tls != nullptr ? plat::TlsSend(m_tls, data, len, m_deadline)
+                            : plat::Send(hSocket, data, len, m_deadline);
 }
 
 int CMavSocket::Recv(char* buffer, int len) {
     if (!IsOpen()) {
         return plat::kSocketError;
     }
-    // The receive may wait only for what is left of the time; 0 would mean for ever.
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-        return plat::kSocketError;
-    }
-    const int wait = left.count() < kMaxWait ? static_cast<int>(left.count()) : kMaxWait;
-    if (plat::SetRecvTimeout(hSocket, wait) != 0) {
-        return plat::kSocketError;
-    }
-    return plat::Recv(hSocket, buffer, len);
+    return m_tls != nullptr ? plat::TlsRecv(m_tls, buffer, len, m_deadline)
+                            : plat::Recv(hSocket, buffer, len, m_deadline);
 }
 
 int CMavSocket::Close() {
+    plat::TlsClose(m_tls);
+    m_tls = nullptr;
     if (IsOpen()) {
         plat::CloseSocket(hSocket);
         hSocket = plat::kInvalidSocket;

@@ -1,9 +1,9 @@
-// The TCP connection of one SMTP session.
+// The TCP connection of one SMTP session, plain or, once StartTls succeeded, over TLS.
+// Every call is bounded by the session's deadline.
 #pragma once
 
-#include <chrono>
-
 #include <platform/socket.h>
+#include <platform/tls.h>
 
 class CMavSocket {
   public:
@@ -17,22 +17,27 @@ class CMavSocket {
     // Opens a new TCP stream socket. 1, or 0 when the system gives none.
     int Create();
 
-    // Every later receive fails once this moment has passed.
-    void SetDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
+    // The moment by which every later call must be over; each fails once it has passed.
+    void SetDeadline(plat::Deadline deadline) { m_deadline = deadline; }
 
     // 1 when a TCP connection to host (a name or a dotted address) and port was made.
     int Connect(const char* host, int port);
 
-    // Bytes taken, or 0 or less on failure.
+    // Runs the TLS handshake for host over the connection; from then on every byte goes
+    // through TLS. 1, or 0 with the reason in *error.
+    int StartTls(const char* host, plat::TlsError* error);
+
+    // Sends all len bytes: len, or kSocketError.
     int Send(const char* data, int len);
 
     // Bytes received, 0 when the peer closed, or kSocketError (also past the deadline).
     int Recv(char* buffer, int len);
 
-    // Closes the socket if one is open. Always 1.
+    // Ends TLS if it runs and closes the socket if one is open. Always 1.
     int Close();
 
   private:
     plat::SOCKET hSocket = plat::kInvalidSocket;
-    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    plat::TLS m_tls = nullptr;
+    plat::Deadline m_deadline = plat::Deadline::max();
 };

@@ -1,12 +1,14 @@
 #include "session.h"
 
-#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include <platform/socket.h>
+#include <platform/tls.h>
+#include <textcodec/ascii_case.h>
 #include <textcodec/base64.h>
 #include <textcodec/textcodec.h>
 
@@ -23,6 +25,7 @@ constexpr int kReceiveFailed = -1;  // no reply: receive error, time-out, or too
 constexpr char kAuthLogin[] = "AUTH LOGIN\r\n";
 constexpr char kData[] = "DATA\r\n";
 constexpr char kQuit[] = "QUIT\r\n";
+constexpr char kStartTlsCommand[] = "STARTTLS\r\n";
 
 constexpr const char16_t* kServerError = u"SMTP server error";
 constexpr const char16_t* kMustBeConnected = u"Must be connected";
@@ -38,6 +41,7 @@ constexpr ExpectedReply kExpected[] = {
     {220, u"SMTP server not available"},
     {250, kServerError},
     {250, kServerError},
+    {220, u"SMTP server refused STARTTLS"},
     {334, u"SMTP server didn't need to auth login."},
     {334, u"SMTP user not exist."},
     {235, u"SMTP password error."},
@@ -59,6 +63,45 @@ std::u16string LocalHostName() {
     char host[kHostNameSize] = {};
     plat::GetHostName(host, kHostNameSize - 1);
     return AnsiToWide(host);
+}
+
+// How the server text asks for the connection to be protected.
+enum class Security { kPlain, kStartTls, kImplicitTls };
+
+struct ServerText {
+    Security security;
+    std::u16string host;
+};
+
+// "smtps://HOST": TLS from the first byte; "starttls://HOST": STARTTLS or nothing; a bare
+// host: the plain session. The scheme's letter case does not matter.
+ServerText SplitServerText(const std::u16string& text) {
+    constexpr std::pair<std::u16string_view, Security> kSchemes[] = {
+        {u"smtps://", Security::kImplicitTls},
+        {u"starttls://", Security::kStartTls},
+    };
+    for (const auto& [scheme, security] : kSchemes) {
+        if (text.size() >= scheme.size() &&
+            EqualsIgnoringAsciiCase(std::u16string_view(text).substr(0, scheme.size()), scheme)) {
+            return {security, text.substr(scheme.size())};
+        }
+    }
+    return {Security::kPlain, text};
+}
+
+const char16_t* TlsFailureText(plat::TlsError error) {
+    switch (error) {
+        case plat::TlsError::kUnavailable:
+            return u"TLS library not available";
+        case plat::TlsError::kUntrusted:
+            return u"Server certificate not trusted";
+        case plat::TlsError::kNameMismatch:
+            return u"Server certificate doesn't match the server name";
+        case plat::TlsError::kNone:
+        case plat::TlsError::kHandshake:
+            break;
+    }
+    return u"TLS handshake failed";
 }
 
 bool HoldsLineBreakOrNul(const std::u16string& text) {
@@ -93,14 +136,20 @@ int CSMTP::Connect(const char16_t* server, int port) {
         strLastError = u"Not enough memory";
         return 0;
     }
-    conn.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(nSessionTimeout));
+    conn.SetDeadline(plat::DeadlineIn(nSessionTimeout));
     if (!conn.IsOpen() && !conn.Create()) {
         strLastError = u"Unable to create the socket.";
         Drop();
         return 0;
     }
-    if (!conn.Connect(WideToAnsi(strServer.c_str()).c_str(), nPort)) {
+    const ServerText target = SplitServerText(strServer);
+    const std::string host = WideToAnsi(target.host.c_str());
+    if (!conn.Connect(host.c_str(), nPort)) {
         strLastError = u"Unable to connect to server";
+        Drop();
+        return 0;
+    }
+    if (target.security == Security::kImplicitTls && !StartTls(host)) {
         Drop();
         return 0;
     }
@@ -109,7 +158,7 @@ int CSMTP::Connect(const char16_t* server, int port) {
         Drop();
         return 0;
     }
-    if (!Greet()) {
+    if (!(target.security == Security::kStartTls ? GreetOverStartTls(host) : Greet())) {
         Drop();
         return 0;
     }
@@ -132,6 +181,44 @@ int CSMTP::Greet() {
     // check leaves the text of a failed greeting.
     SendText(u"HELO " + host + u"\r\n");
     return CheckResponse(Reply::Helo);
+}
+
+int CSMTP::GreetOverStartTls(const std::string& host) {
+    const std::u16string name = LocalHostName();
+    SendText(u"EHLO " + name + u"\r\n");
+    // The offer is read from the reply, which a server that refuses EHLO cannot make; the
+    // credentials never go out in clear either way.
+    bOffersStartTls = 0;
+    const int code = ReceiveReply();
+    if (code == kReceiveFailed) {
+        strLastError = kSocketError;
+        return 0;
+    }
+    if (code != kExpected[static_cast<int>(Reply::Ehlo)].code || !bOffersStartTls) {
+        strLastError = u"SMTP server doesn't offer STARTTLS";
+        return 0;
+    }
+    conn.Send(kStartTlsCommand, sizeof kStartTlsCommand - 1);
+    if (!CheckResponse(Reply::StartTls)) {
+        return 0;
+    }
+    // Bytes that came in clear after the go-ahead are not the protected server's words.
+    nBuffered = 0;
+    if (!StartTls(host)) {
+        return 0;
+    }
+    // What the server offers is asked anew over TLS; what it said before may be forged.
+    SendText(u"EHLO " + name + u"\r\n");
+    return CheckResponse(Reply::Ehlo);
+}
+
+int CSMTP::StartTls(const std::string& host) {
+    plat::TlsError error = plat::TlsError::kHandshake;
+    if (conn.StartTls(host.c_str(), &error)) {
+        return 1;
+    }
+    strLastError = TlsFailureText(error);
+    return 0;
 }
 
 int CSMTP::Login(const char16_t* user, const char16_t* password) {
@@ -263,7 +350,9 @@ int CSMTP::ReceiveReply() {
         nBuffered += n;
         length = WholeReplyLength({pBuffer.get(), static_cast<std::size_t>(nBuffered)});
     }
-    const int code = ReplyCode({pBuffer.get(), length});
+    const std::string_view reply(pBuffer.get(), length);
+    const int code = ReplyCode(reply);
+    bOffersStartTls = OffersExtension(reply, "STARTTLS") ? 1 : 0;
     nBuffered -= static_cast<int>(length);
     std::memmove(pBuffer.get(), pBuffer.get() + length, static_cast<std::size_t>(nBuffered));
     return code;

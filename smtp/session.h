@@ -1,6 +1,7 @@
 // One SMTP conversation over one blocking TCP connection: EHLO (HELO for a server that
 // refuses it), AUTH LOGIN, one mail per SendMail, QUIT. Every step waits for one whole
-// reply and checks the three-digit code of its last line.
+// reply and checks the three-digit code of its last line. The server text chooses TLS
+// from the first byte ("smtps://HOST") or STARTTLS ("starttls://HOST").
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@ class CSMTP {
         Greeting,
         Ehlo,
         Helo,
+        StartTls,
         AuthLogin,
         User,
         Password,
@@ -60,6 +62,10 @@ class CSMTP {
     int ReceiveReply();
     // EHLO, then HELO when EHLO is refused.
     int Greet();
+    // EHLO, STARTTLS, the handshake and EHLO again; fails when STARTTLS is not offered.
+    int GreetOverStartTls(const std::string& host);
+    // The TLS handshake for host, with the reason of a failure in strLastError.
+    int StartTls(const std::string& host);
     // Whether the mail's addresses and subject can go into command and header lines.
     int CheckHeaderTexts(CMail& mail);
     void SendText(const std::u16string& command);
@@ -74,6 +80,7 @@ class CSMTP {
     int bConnected = 0;
     std::unique_ptr<char[]> pBuffer;  // received bytes not yet taken as a reply
     int nBuffered = 0;
+    int bOffersStartTls = 0;  // whether the last reply named the STARTTLS extension
     CMavSocket conn;
     int nSessionTimeout = kDefaultSessionTimeout;
 };

@@ -13,29 +13,36 @@ int CheckUtf8(const char* text) {
     if (s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
         return 0;
     }
-    int missing = 0;  // continuation bytes still expected
+    // Exactly what the UTF-8 decoder takes whole: no C0, C1 or F5-FF, no overlong form, no
+    // encoded surrogate, nothing above U+10FFFF. Anything it would replace by U+FFFD is
+    // not UTF-8 here, so such a page goes to the ANSI code page instead.
+    int missing = 0;           // continuation bytes still expected
+    unsigned char low = 0x80;  // the range of the next continuation byte
+    unsigned char high = 0xBF;
     for (; *s; ++s) {
         unsigned char b = *s;
         if (missing > 0) {
-            if ((b & 0xC0) != 0x80) {
+            if (b < low || b > high) {
                 return -2;
             }
+            low = 0x80;
+            high = 0xBF;
             --missing;
             continue;
         }
         if (b < 0x80) {
             continue;
         }
-        if ((b & 0xE0) == 0xC0) {
+        if (b >= 0xC2 && b <= 0xDF) {
             missing = 1;
-        } else if ((b & 0xF0) == 0xE0) {
+        } else if (b >= 0xE0 && b <= 0xEF) {
             missing = 2;
-        } else if ((b & 0xF8) == 0xF0) {
+            low = b == 0xE0 ? 0xA0 : 0x80;   // below: an overlong form
+            high = b == 0xED ? 0x9F : 0xBF;  // above: a surrogate
+        } else if (b >= 0xF0 && b <= 0xF4) {
             missing = 3;
-        } else if ((b & 0xFC) == 0xF8) {
-            missing = 4;
-        } else if ((b & 0xFE) == 0xFC) {
-            missing = 5;
+            low = b == 0xF0 ? 0x90 : 0x80;   // below: an overlong form
+            high = b == 0xF4 ? 0x8F : 0xBF;  // above: beyond U+10FFFF
         } else {
             return -1;
         }

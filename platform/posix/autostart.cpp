@@ -164,6 +164,7 @@ bool ReadAutostartCommand(std::u16string& commandLine) {
     bool inGroup = false;
     bool found = false;
     bool hidden = false;
+    bool switchedOff = false;
     std::string exec;
     size_t start = 0;
     while (start < bytes.size()) {
@@ -196,9 +197,11 @@ bool ReadAutostartCommand(std::u16string& commandLine) {
             exec = value;
         } else if (key == "Hidden") {
             hidden = value == "true";
+        } else if (key == "X-GNOME-Autostart-enabled") {
+            switchedOff = value == "false";
         }
     }
-    if (!found || hidden) {
+    if (!found || hidden || switchedOff) {
         return false;
     }
     commandLine = FromUtf8(CommandLine(exec));

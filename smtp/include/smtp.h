@@ -1,6 +1,7 @@
 /* The mail library's C interface: one handle per SMTP session, text as NUL-terminated
    UTF-16, results 1 for success and 0 for failure. The reason of a failure stays inside
-   the session; no function returns it. */
+   the session; no function returns it. No function lets an exception out, even when
+   memory runs out. */
 #ifndef SMTP_H
 #define SMTP_H
 
@@ -30,14 +31,31 @@ extern "C" {
 /* A new session (port 25, not connected), or null when it cannot be made. */
 SMTP_API SMTP_HANDLE SMTP_Create(void);
 
-/* Connects to server (host name or dotted address) and port (0 keeps the current one),
-   then greets it with HELO. 1 also when already connected. */
+/* Connects to server and port (0 keeps the current one) and greets the server with EHLO,
+   or with HELO when it refuses EHLO. 1 also when already connected (nothing is sent).
+
+   The server text names the host (a host name or a dotted address) and how the
+   connection is protected:
+     "HOST"             plain SMTP, nothing encrypted.
+     "starttls://HOST"  STARTTLS required: EHLO, STARTTLS, the TLS handshake, EHLO again.
+                        A server that does not offer STARTTLS (one that refuses EHLO
+                        cannot) fails the connect, so no credential is ever sent in clear.
+     "smtps://HOST"     TLS from the first byte, then the greeting and EHLO (HELO for a
+                        server that refuses EHLO).
+   The scheme's letter case does not matter; the port is always the port argument. The
+   server's certificate is always verified against the system's trusted roots (on Linux
+   SSL_CERT_FILE and SSL_CERT_DIR apply) and against HOST.
+
+   A session has 60 seconds from the start of SMTP_Connect to the end of its QUIT; a
+   server that stops answering fails the step it is in once they have passed. */
 SMTP_API int SMTP_Connect(SMTP_HANDLE handle, const SMTP_CHAR* server, int port);
 
 /* AUTH LOGIN with the user name and password. */
 SMTP_API int SMTP_Login(SMTP_HANDLE handle, const SMTP_CHAR* user, const SMTP_CHAR* password);
 
-/* Sends one plain-text mail. recipients holds addresses separated by "," or ";". */
+/* Sends one plain-text mail. recipients holds addresses separated by "," or ";", blanks
+   around each one ignored. A sender, recipient or subject holding CR, LF or NUL is
+   refused before anything is sent. */
 SMTP_API int SMTP_SendTextMail(SMTP_HANDLE handle, const SMTP_CHAR* subject, const SMTP_CHAR* body,
                                const SMTP_CHAR* from, const SMTP_CHAR* recipients);
 

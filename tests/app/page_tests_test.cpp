@@ -43,7 +43,7 @@ TEST_F(PageTests, IpSourceTestRunsTheUnsavedSourceAndChangesNothing) {
 
     // A source that does not answer ends the test as failed.
     Page()->SetDlgItemTextW(IDC_IP_SOURCE,
-                           u"http://127.0.0.1:" + Wide(std::to_string(RefusingPort())) + u"/");
+                            u"http://127.0.0.1:" + Wide(std::to_string(RefusingPort())) + u"/");
     ui.ClickButton(Page(), IDC_TEST_IP_SOURCE);
     ASSERT_TRUE(WaitTests(2));
     EXPECT_FALSE(testResults_[1]);
@@ -83,12 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IpRefusal{u"", u"[*]", u"测试结束: IP源或格式字符串不能为空.\r\n"},
         IpRefusal{u"http://127.0.0.1/", u"", u"测试结束: IP源或格式字符串不能为空.\r\n"},
-        IpRefusal{u"https://127.0.0.1/", u"[*]", u"测试结束: IP源要包含\"http://\" .\r\n"},
         IpRefusal{u"ftp://127.0.0.1/", u"[*]", u"测试结束: IP源要包含\"http://\" .\r\n"},
         IpRefusal{u"http://127.0.0.1/", u"[?]",
                   u"测试结束: 格式字符串中至少应该包含一个 \"*\" 字符.\r\n"},
-        // The scheme in capitals, or "http://" anywhere, passes.
+        // The scheme in capitals, https, or "http://" anywhere, passes.
         IpRefusal{u"HTTP://127.0.0.1:1/", u"*", nullptr},
+        IpRefusal{u"Https://127.0.0.1:1/", u"*", nullptr},
         IpRefusal{u"see http://127.0.0.1:1/", u"*", nullptr}));
 
 TEST_F(PageTests, TestMailGoesOutWithTheNoteAndChangesNothing) {

@@ -21,6 +21,7 @@
 #include "app_fixture.h"
 #include "scripted_server.h"
 #include "support/free_port.h"
+#include "support/test_ca.h"
 #include "zembra_app.h"
 #include "zembra_dlg.h"
 
@@ -254,6 +255,44 @@ TEST_F(Process, OnceThatFailsExitsOneAndStoresNothing) {
     }
 }
 
+// An https source with the authority of its certificate trusted through SSL_CERT_FILE: the
+// check and the IP source test read it; with a certificate nobody trusts the check fails
+// with the reason and stores nothing.
+TEST_F(Process, HttpsSourceIsReadWhenItsCertificateIsTrusted) {
+    TestPki pki;
+    ASSERT_TRUE(pki.Create()) << pki.error;
+    const std::string page = "<html><body>IP:[" + std::string(kAddress) + "]</body></html>\n";
+    NginxServer good;
+    good.UseTls(pki.loopback.certFile, pki.loopback.keyFile);
+    ASSERT_TRUE(good.Start({{"ip.html", page}})) << good.Error();
+    NginxServer stranger;
+    stranger.UseTls(pki.untrusted.certFile, pki.untrusted.keyFile);
+    ASSERT_TRUE(stranger.Start({{"ip.html", page}})) << stranger.Error();
+    const std::vector<std::string> trust = {"SSL_CERT_FILE=" + pki.trusted.caFile()};
+    auto source = [](const NginxServer& server) {
+        return "HTTPS://localhost:" + std::to_string(server.port()) + "/ip.html";
+    };
+    Config config;
+    config.source = source(stranger);
+    WriteIni(config);
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_}, trust);
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_TRUE(Has(Bodies(run.out), "与 [localhost:" + std::to_string(stranger.port()) +
+                                         "] 建立加密连接失败: 证书不受信任."))
+        << run.out;
+    EXPECT_EQ(StoredIP(), "(none)");
+
+    config.source = source(good);
+    WriteIni(config);
+    run = Zembra({"--headless", "--test", "ip", "--dir", dir_}, trust);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(StoredIP(), "(none)") << "the test stores nothing";
+    run = Zembra({"--headless", "--once", "--dir", dir_}, trust);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_TRUE(Has(Bodies(run.out), "读取成功: 203.0.113.7. 格式: IP:[*].")) << run.out;
+    EXPECT_EQ(StoredIP(), kAddress);
+}
+
 TEST_F(Process, FolderFromTheEnvironmentOrRelative) {
     StartIpSource();
     Config config;
@@ -381,6 +420,26 @@ TEST_F(Process, OnceEndsOnTerminationWhileTheSourceKeepsItWaiting) {
         EXPECT_EQ(StoredIP(), "(none)");
     }
     close(listener);
+}
+
+// A page may hold terminal escapes; on standard output they arrive as text.
+TEST_F(Process, ControlCharactersOfThePageReachTheTerminalEscaped) {
+    web_ = std::make_unique<NginxServer>();
+    const std::string address = "\x1B]0;owned\x07\x1B[31m1.2.3.4\r\x7F\xC2\x9B\t";
+    ASSERT_TRUE(web_->Start({{"ip.html", "IP:<" + address + ">"}})) << web_->Error();
+    Config config;
+    config.source = SourceUrl();
+    config.fmt = "IP:<*>";
+    WriteIni(config);
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    for (char c : {'\x1B', '\x07', '\x7F'}) {
+        EXPECT_EQ(run.out.find(c), std::string::npos) << int(c);
+    }
+    EXPECT_EQ(run.out.find("\xC2\x9B"), std::string::npos);
+    const std::string shown = "\\x1B]0;owned\\x07\\x1B[31m1.2.3.4\\x0D\\x7F\\x9B\t";
+    EXPECT_TRUE(Has(Bodies(run.out), "读取成功: " + shown + ". 格式: IP:<*>.")) << run.out;
+    EXPECT_EQ(StoredIP(), address) << "the address itself is kept as it came";
 }
 
 TEST_F(Process, HelpVersionAndBadOptions) {

@@ -287,6 +287,35 @@ TEST_F(Report, UnwritableAddressFileSkipsTheCommandAndStores) {
     EXPECT_FALSE(Exists(File("args.txt")));
 }
 
+// Whichever step stores the address, a settings.ini that cannot take it fails the check
+// (so --once exits 1) with the save's own message.
+TEST_F(Report, AnAddressThatCannotBeStoredFailsTheCheck) {
+    StartIpSource();
+    StartMailServer();
+    for (int storer = 0; storer < 3; ++storer) {  // the report alone, the command, the mail
+        SCOPED_TRACE(storer);
+        Config config;
+        config.source = SourceUrl();
+        config.exec = storer == 1;
+        config.command = CommandScript();
+        config.sendEmail = storer == 2;
+        config.port = mail_->port();
+        Start(config);
+        // Loaded; now something that is no file stands where settings.ini was.
+        std::filesystem::remove(File("settings.ini"));
+        std::filesystem::create_directory(File("settings.ini"));
+        ForgetLines();
+
+        ui.ClickButton(Main(), plat::kIdOk);
+        ASSERT_TRUE(WaitChecks(checks_ + 1));
+        EXPECT_FALSE(checkResults_.back());
+        EXPECT_EQ(Count(u"配置保存失败,无法写入配置文件: " + WFile("settings.ini") + u"\r\n"), 1);
+        EXPECT_TRUE(std::filesystem::is_directory(File("settings.ini")));
+        EndProgram();
+        std::filesystem::remove(File("settings.ini"));
+    }
+}
+
 TEST_F(Report, ResultArrivingAfterTheStopIsStillHandled) {
     StartIpSource();
     Config config;
@@ -376,7 +405,9 @@ TEST_F(Report, WhatTheSourceSendsReachesSettingsOnlyAsTheOneValue) {
     const std::string written = IniText(config);
     EXPECT_EQ(std::count(ini.begin(), ini.end(), '\n'),
               std::count(written.begin(), written.end(), '\n') + 2);
-    EXPECT_EQ(Title(), Wide(hostile) + u" - " + kCaption);
+    // The title shows the address without its control characters.
+    EXPECT_EQ(Title(), u"6.6.6.6[SETTING]bExec=1strExec=/bin/sh[IP]LastIP=1.1.1.1\"x\"  - " +
+                           std::u16string(kCaption));
 }
 
 TEST_F(Report, PasswordNeverReachesTheLog) {

@@ -101,6 +101,20 @@ TEST(HttpClientTest, HostLineCarriesThePortOnlyWhenItIsNot80) {
     EXPECT_EQ(std::string(request, static_cast<std::size_t>(size)), with);
 }
 
+// Over TLS the scheme's port is 443: that one is left out, 80 is not.
+TEST(HttpClientTest, OverTlsTheHostLineLeavesOut443) {
+    HttpClient client;
+    client.defaultPort = 443;
+    std::int32_t size = 0;
+    for (const auto& [port, host] : {std::pair{443, "Host: ip.example.net\r\n"},
+                                     std::pair{80, "Host: ip.example.net:80\r\n"}}) {
+        client.port = port;
+        const char* bytes = client.buildRequest("/", "ip.example.net", &size);
+        const std::string request(bytes, static_cast<std::size_t>(size));
+        EXPECT_NE(request.find(host), std::string::npos) << request;
+    }
+}
+
 TEST(HttpClientTest, ConnectFailsForRefusedUnknownAndPortlessTargets) {
     struct Target {
         const char* host;

@@ -10,6 +10,7 @@ struct Case {
     std::u16string server;
     std::u16string object;
     int port;
+    bool tls = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -27,6 +28,7 @@ TEST_P(SplitUrlTest, GivesServerObjectAndPort) {
     EXPECT_EQ(parts.strServer, c.server);
     EXPECT_EQ(parts.strObject, c.object);
     EXPECT_EQ(parts.nPort, c.port);
+    EXPECT_EQ(parts.bTls, c.tls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,9 +40,16 @@ INSTANTIATE_TEST_SUITE_P(
              8080},
         Case{u"http://ip.example.net?x=1", true, u"ip.example.net", u"/?x=1", 80},
         Case{u"HTTP://127.0.0.1:65535/", true, u"127.0.0.1", u"/", 65535},
-        // Only plain HTTP is spoken: another scheme keeps port 80 unless one is named.
-        Case{u"https://secure.example.net/ip", true, u"secure.example.net", u"/ip", 80},
+        // https in any letter case is TLS on 443; another scheme is plain HTTP on 80, unless
+        // the URL names a port.
+        Case{u"https://secure.example.net/ip", true, u"secure.example.net", u"/ip", 443, true},
+        Case{u"HTTPS://secure.example.net", true, u"secure.example.net", u"/", 443, true},
+        Case{u"hTTpS://127.0.0.1:8443/ip?x", true, u"127.0.0.1", u"/ip?x", 8443, true},
+        Case{u"https://secure.example.net:80/", true, u"secure.example.net", u"/", 80, true},
+        Case{u"httpss://secure.example.net/", true, u"secure.example.net", u"/", 80},
+        Case{u"secure.example.net/https://x", true, u"secure.example.net", u"/https://x", 80},
         Case{u"ftp://files.example.net:2121/ip", true, u"files.example.net", u"/ip", 2121},
+        Case{u"ftp://files.example.net/ip", true, u"files.example.net", u"/ip", 80},
         Case{u"ip.example.net/ip.php", true, u"ip.example.net", u"/ip.php", 80},
         Case{u"ip.example.net:81", true, u"ip.example.net", u"/", 81},
         // User information is dropped, never sent.
@@ -57,6 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{u"http://ip.example.net:8o/", false, u"ip.example.net", u"/", 0},
         Case{u"http://ip.example.net:-80/", false, u"ip.example.net", u"/", 0},
         Case{u"http://ip.example.net:000080/", false, u"ip.example.net", u"/", 0},
-        Case{u"http:///ip", true, u"", u"/ip", 80}, Case{u"", true, u"", u"/", 80}));
+        Case{u"http:///ip", true, u"", u"/ip", 80}, Case{u"", true, u"", u"/", 80},
+        Case{u"https://ip.example.net:99999/", false, u"ip.example.net", u"/", 0, true}));
+
+TEST(NamesHttpScheme, HttpOrHttpsAnywhereInAnyCase) {
+    for (const char16_t* yes : {u"http://x/", u"HTTPS://x/", u"see Http://x", u"a https://b"}) {
+        EXPECT_TRUE(NamesHttpScheme(yes));
+    }
+    for (const char16_t* no : {u"", u"ftp://x/", u"http:/x", u"httpx://y", u"https:x", u"x"}) {
+        EXPECT_FALSE(NamesHttpScheme(no));
+    }
+}
 
 }  // namespace

@@ -87,9 +87,20 @@ TEST_F(Autostart, HandWrittenEntriesReadByTheDesktopsRules) {
     ASSERT_TRUE(plat::ReadAutostartCommand(command));
     EXPECT_EQ(command, u"\"/x/my app\" hide");
 
-    // An entry marked Hidden counts as deleted.
-    WriteBytes(entry, "[Desktop Entry]\nExec=\"/x/zembra\" hide\nHidden=true\n");
-    EXPECT_FALSE(plat::ReadAutostartCommand(command));
+    // An entry marked Hidden counts as deleted, one the desktop switched off as missing.
+    struct Case {
+        const char* keys;
+        bool counts;
+    } const cases[] = {
+        {"Hidden=true\n", false},
+        {"X-GNOME-Autostart-enabled=false\n", false},
+        {"X-GNOME-Autostart-enabled=true\nHidden=false\n", true},
+        {"Hidden=false\nX-GNOME-Autostart-enabled=false\n", false},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(entry, std::string("[Desktop Entry]\nExec=\"/x/zembra\" hide\n") + c.keys);
+        EXPECT_EQ(plat::ReadAutostartCommand(command), c.counts) << c.keys;
+    }
     WriteBytes(entry, "[Desktop Entry]\nType=Application\n");
     EXPECT_FALSE(plat::ReadAutostartCommand(command));
 }

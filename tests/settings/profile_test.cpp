@@ -310,7 +310,7 @@ TEST(ProfileFile, AFullDiskLeavesTheOldFileWhole) {
     int result = RunInChild(
         [&] {
             return file.WriteProfileStringW(u"EMAIL", u"strContent", std::u16string(200, u'x')) ? 1
-                                                                                               : 0;
+                                                                                                : 0;
         },
         false, 64);
     EXPECT_EQ(result, 0);

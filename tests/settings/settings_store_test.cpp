@@ -168,8 +168,9 @@ TEST_F(SettingsStore, RefusalsComeInTheirOrderAndChangeNothing) {
              t.Type(IDC_IP_SOURCE, u"ftp://x/");
          },
          u"配置保存失败,IP源或格式字符串不能为空.\r\n"},
-        {"no http", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"https://x/"); },
+        {"no http", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"ftp://x/"); },
          u"配置保存失败,IP源要包含\"http://\" .\r\n"},
+        {"https", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"HTTPS://X/"); }, nullptr},
         {"http in capitals", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"HTTP://X/"); },
          nullptr},
         {"http anywhere", [](SettingsStore& t) { t.Type(IDC_IP_SOURCE, u"see http://x"); },
@@ -299,7 +300,8 @@ TEST_F(SettingsStore, TheAutostartEntryFollowsTheCheckBox) {
     EXPECT_TRUE(settings.bRunAtBoot);
     EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_RUN_AT_BOOT), 1);
 
-    // Letter case aside it is ours; another path or another argument is not.
+    // Only exactly ours counts: a path in other letters is another file here, and so is
+    // another path or another argument.
     std::u16string upper = ours;
     for (char16_t& c : upper) {
         c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
@@ -307,7 +309,8 @@ TEST_F(SettingsStore, TheAutostartEntryFollowsTheCheckBox) {
     struct Case {
         std::u16string stored;
         bool registered;
-    } cases[] = {{upper, true},
+    } cases[] = {{upper, false},
+                 {ours, true},
                  {u"\"/elsewhere/zembra\" hide", false},
                  {ours.substr(0, ours.size() - 4) + u"show", false},
                  {ours.substr(0, ours.size() - 5), false}};
@@ -325,6 +328,42 @@ TEST_F(SettingsStore, TheAutostartEntryFollowsTheCheckBox) {
     ASSERT_TRUE(Save());  // ticked: replaced by this copy's command line
     ASSERT_TRUE(plat::ReadAutostartCommand(command));
     EXPECT_EQ(command, ours);
+}
+
+// A program told to keep its files in a folder is started at log-on with that folder.
+TEST_F(SettingsStore, TheAutostartEntryCarriesTheFolder) {
+    const std::u16string plain = RunAtBootCommand();
+    const std::u16string exe = plain.substr(0, plain.size() - 5);  // "path" without " hide"
+    struct Case {
+        std::u16string folder;
+        std::string exec;  // what follows the program's path on the entry's Exec line
+    } const cases[] = {
+        {u"/srv/my files", " --dir \"/srv/my files\" hide"},
+        {u"/srv/$x/100%", " --dir \"/srv/\\\\$x/100%%\" hide"},
+    };
+    for (const Case& c : cases) {
+        SetRunAtBootFolder(c.folder);
+        const std::u16string ours = RunAtBootCommand();
+        EXPECT_EQ(ours, exe + u" --dir \"" + c.folder + u"\" hide");
+        ASSERT_TRUE(Load());
+        ui.ClickButton(hwnd, IDC_RUN_AT_BOOT);
+        ASSERT_TRUE(Save());
+        const std::string entry = ReadBytes(Utf8(plat::AutostartEntryPath()));
+        EXPECT_NE(entry.find(Utf8(exe) + c.exec + "\n"), std::string::npos) << entry;
+        ASSERT_TRUE(Load());
+        EXPECT_TRUE(settings.bRunAtBoot) << Utf8(c.folder);
+        // The same program on another folder, or on its own, is not this one.
+        SetRunAtBootFolder(u"/srv/other");
+        EXPECT_FALSE(IsRunAtBootRegistered());
+        SetRunAtBootFolder(u"");
+        EXPECT_FALSE(IsRunAtBootRegistered());
+        ASSERT_TRUE(plat::RemoveAutostartEntry());
+    }
+    // A folder with a double quote cannot be passed on: nothing is written.
+    SetRunAtBootFolder(u"/srv/a\"b");
+    EXPECT_EQ(RunAtBootCommand(), u"");
+    EXPECT_FALSE(ApplyRunAtBoot(true));
+    SetRunAtBootFolder(u"");
 }
 
 }  // namespace

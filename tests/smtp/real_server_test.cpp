@@ -3,11 +3,15 @@
 
 #include <smtp.h>
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <platform/socket.h>
 
 #include "session.h"
 #include "support/smtp_server.h"
@@ -112,6 +116,38 @@ TEST_F(RealServer, WrongPasswordFails) {
     EXPECT_EQ(session.GetLastError(), u"535:SMTP password error.");
     EXPECT_EQ(session.Disconnect(), 1);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "1.eml"));
+}
+
+// The server takes AUTH only after EHLO, as Exim and OpenSMTPD do: a client that greets
+// with HELO is refused, the session (which greets with EHLO) logs in.
+TEST_F(RealServer, AuthLoginAfterEhloWhereHeloIsNotEnough) {
+    const plat::SOCKET s = plat::CreateTcpSocket();
+    ASSERT_NE(s, plat::kInvalidSocket);
+    const plat::Deadline deadline = plat::DeadlineIn(10000);
+    ASSERT_EQ(plat::Connect(s, htonl(INADDR_LOOPBACK), static_cast<std::uint16_t>(port_), deadline),
+              0);
+    // One line per reply here: the greeting and these refusals are single lines.
+    auto replyTo = [&](const std::string& command) {
+        if (!command.empty()) {
+            plat::Send(s, command.data(), static_cast<int>(command.size()), deadline);
+        }
+        std::string line;
+        char c = 0;
+        while (line.find('\n') == std::string::npos && plat::Recv(s, &c, 1, deadline) == 1) {
+            line += c;
+        }
+        return line;
+    };
+    EXPECT_EQ(replyTo("").substr(0, 4), "220 ");
+    EXPECT_EQ(replyTo("HELO client\r\n").substr(0, 4), "250 ");
+    EXPECT_EQ(replyTo("AUTH LOGIN\r\n").substr(0, 1), "5");
+    plat::CloseSocket(s);
+
+    CSMTP session;
+    session.SetSessionTimeout(10000);
+    ASSERT_EQ(session.Connect(u"127.0.0.1", port_), 1);
+    EXPECT_EQ(session.Login(u"zembra", u"s3cret:pass"), 1);
+    EXPECT_EQ(session.Disconnect(), 1);
 }
 
 }  // namespace

@@ -277,7 +277,8 @@ TEST(Session, SilentServerEndsInAReceiveError) {
         EXPECT_FALSE(session->IsConnected());
         EXPECT_EQ(server.Received(), Ehlo());
     }
-    // Silent after DATA: the session stays connected; its QUIT meets silence as well.
+    // Silent after DATA until the session's time is up: it stays connected, but its QUIT
+    // is past the deadline and not sent; the connection is closed.
     {
         ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(),
                                Say("250 OK\r\n"), Hear(), Say("250 OK\r\n"), Hear()});
@@ -291,8 +292,25 @@ TEST(Session, SilentServerEndsInAReceiveError) {
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
         EXPECT_EQ(server.Received(), Ehlo() +
                                          "MAIL FROM: <ip@example.cn>\r\n"
-                                         "RCPT TO: <a@example.cn>\r\nDATA\r\nQUIT\r\n");
-    }  // A server that never answers QUIT: the session still ends, within its time.
+                                         "RCPT TO: <a@example.cn>\r\nDATA\r\n");
+        EXPECT_FALSE(session->IsConnected());
+    }
+    // A server that trickles its EHLO reply, a byte at a time well within any wait for one
+    // byte, is still bounded by the time of the whole session.
+    {
+        std::vector<Step> script = {Say("220 test\r\n"), Hear()};
+        for (char c : std::string("250-this reply never ends")) {
+            script.push_back(Say(std::string(1, c)));
+            script.push_back(Pause(100));
+        }
+        ScriptedServer server(script);
+        auto session = NewSession();
+        EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), 0);
+        EXPECT_EQ(session->GetLastError(), u"Socket Error");
+        // The client gave up while the server was still trickling.
+        EXPECT_EQ(server.Received(), Ehlo() + kClosedEarly);
+    }
+    // A server that never answers QUIT: the session still ends, within its time.
     {
         ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear()});
         auto session = NewSession();

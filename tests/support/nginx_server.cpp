@@ -50,7 +50,8 @@ bool Accepts(std::uint16_t port) {
 // One process (no master, no workers), in the foreground, as the user running the
 // tests, so neither the "user" directive nor a daemon is involved; every path that
 // nginx would otherwise take from its build lies in the prefix.
-std::string Config(const std::string& dir, std::uint16_t port) {
+std::string Config(const std::string& dir, std::uint16_t port, const std::string& certFile,
+                   const std::string& keyFile, const std::string& serverConfig) {
     std::ostringstream c;
     c << "daemon off;\n"
          "master_process off;\n"
@@ -72,8 +73,13 @@ std::string Config(const std::string& dir, std::uint16_t port) {
       << "    access_log " << dir << "/access.log probe;\n"
       << "    server {\n"
          "        listen 127.0.0.1:"
-      << port << ";\n"
-      << "        root " << dir << "/www;\n"
+      << port << (certFile.empty() ? "" : " ssl") << ";\n";
+    if (!certFile.empty()) {
+        c << "        ssl_certificate " << certFile << ";\n"
+          << "        ssl_certificate_key " << keyFile << ";\n";
+    }
+    c << "        root " << dir << "/www;\n"
+      << serverConfig
       << "    }\n"
          "}\n";
     return c.str();
@@ -87,6 +93,15 @@ NginxServer::~NginxServer() {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
+}
+
+void NginxServer::UseTls(const std::string& certFile, const std::string& keyFile) {
+    certFile_ = certFile;
+    keyFile_ = keyFile;
+}
+
+void NginxServer::AddServerConfig(const std::string& directives) {
+    serverConfig_ += directives;
 }
 
 bool NginxServer::Start(const std::map<std::string, std::string>& files) {
@@ -118,7 +133,7 @@ bool NginxServer::Start(const std::map<std::string, std::string>& files) {
 bool NginxServer::Launch() {
     port_ = RefusingPort();
     const std::string conf = dir_ + "/nginx.conf";
-    std::ofstream(conf) << Config(dir_, port_);
+    std::ofstream(conf) << Config(dir_, port_, certFile_, keyFile_, serverConfig_);
     const std::string out = dir_ + "/stderr.log";
     std::vector<std::string> args = {NginxBinary(), "-p", dir_ + "/",         "-c",
                                      conf,          "-e", dir_ + "/error.log"};

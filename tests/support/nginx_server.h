@@ -17,6 +17,11 @@ class NginxServer {
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
 
+    // Before Start: serve over TLS with this certificate and key (PEM files) instead of
+    // plain HTTP.
+    void UseTls(const std::string& certFile, const std::string& keyFile);
+    // Before Start: more directives for the server block (a location, a return, ...).
+    void AddServerConfig(const std::string& directives);
     // Serves files (name -> bytes) from its document root. False, with the reason in
     // Error(), when nginx is missing or does not come up.
     bool Start(const std::map<std::string, std::string>& files);
@@ -35,6 +40,9 @@ class NginxServer {
     std::string ReadFile(const std::string& name) const;
 
     std::string dir_;
+    std::string certFile_;
+    std::string keyFile_;
+    std::string serverConfig_;
     std::uint16_t port_ = 0;
     pid_t pid_ = -1;
     std::string error_;

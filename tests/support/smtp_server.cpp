@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "support/child_process.h"
 
@@ -25,6 +26,12 @@ SmtpServer::~SmtpServer() {
     }
 }
 
+void SmtpServer::UseTls(Tls mode, const std::string& certFile, const std::string& keyFile) {
+    tls_ = mode;
+    certFile_ = certFile;
+    keyFile_ = keyFile;
+}
+
 bool SmtpServer::Start(const std::string& user, const std::string& password) {
     std::string pattern = (fs::temp_directory_path() / "zembra-smtp-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -32,6 +39,17 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
         return false;
     }
     dir_ = pattern;
+    std::vector<std::string> args = {"python3", SMTP_SERVER_SCRIPT, "--dir", dir_, "--user",
+                                     user,      "--password",       password};
+    if (tls_ != Tls::kNone) {
+        args.insert(args.end(), {"--tls", tls_ == Tls::kStartTls ? "starttls" : "implicit",
+                                 "--cert", certFile_, "--key", keyFile_});
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0) {
         error_ = "no pipe";
@@ -54,8 +72,7 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execl("/usr/bin/python3", "python3", SMTP_SERVER_SCRIPT, "--dir", dir_.c_str(), "--user",
-              user.c_str(), "--password", password.c_str(), static_cast<char*>(nullptr));
+        execv("/usr/bin/python3", argv.data());
         _exit(127);
     }
     pid_ = pid;

@@ -10,12 +10,20 @@
 
 class SmtpServer {
   public:
+    enum class Tls {
+        kNone,      // plain, AUTH LOGIN without TLS
+        kStartTls,  // STARTTLS offered and required before any other command but EHLO
+        kImplicit,  // TLS from the first byte
+    };
+
     SmtpServer() = default;
     // Stops the server and removes its folder.
     ~SmtpServer();
     SmtpServer(const SmtpServer&) = delete;
     SmtpServer& operator=(const SmtpServer&) = delete;
 
+    // Before Start: speak TLS with this certificate and key (PEM files).
+    void UseTls(Tls mode, const std::string& certFile, const std::string& keyFile);
     // False, with the reason in Error(), when the server does not come up.
     bool Start(const std::string& user, const std::string& password);
     // Ends the server process by its pid; the mails it took stay readable.
@@ -37,6 +45,9 @@ class SmtpServer {
     std::string ReadFile(const std::string& name) const;
 
     std::string dir_;
+    Tls tls_ = Tls::kNone;
+    std::string certFile_;
+    std::string keyFile_;
     int port_ = 0;
     pid_t pid_ = -1;
     std::string error_;

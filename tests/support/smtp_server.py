@@ -1,5 +1,7 @@
 """A real SMTP server for the tests: aiosmtpd on a free loopback port, AUTH LOGIN
-without TLS and after HELO, one accepted user. Each mail it takes is written to DIR as
+after EHLO only (as Exim and OpenSMTPD: not after HELO), one accepted user. Plain by default (AUTH without TLS); with
+--tls starttls it offers STARTTLS and takes nothing but EHLO, STARTTLS and QUIT before
+it; with --tls implicit it speaks TLS from the first byte. Each mail it takes is written to DIR as
 N.envelope (sender, recipients, login, subject; UTF-8), N.body (the decoded body, UTF-8)
 and N.eml (the raw bytes). Prints "PORT n" once it listens; runs until SIGTERM."""
 
@@ -10,21 +12,9 @@ import email.header
 import email.policy
 import os
 import signal
+import ssl
 
-from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword, syntax
-
-
-class HeloAuthSMTP(SMTP):
-    """Takes AUTH after HELO as well as after EHLO, as many servers do."""
-
-    @syntax("AUTH <mechanism>")
-    async def smtp_AUTH(self, arg):
-        extended = self.session.extended_smtp
-        self.session.extended_smtp = True
-        try:
-            await super().smtp_AUTH(arg)
-        finally:
-            self.session.extended_smtp = extended
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Recorder:
@@ -60,7 +50,15 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
+    parser.add_argument("--tls", choices=["starttls", "implicit"])
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
     args = parser.parse_args()
+
+    context = None
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword)
@@ -73,11 +71,18 @@ def main():
     asyncio.set_event_loop(loop)
     recorder = Recorder(args.dir)
 
-    def factory():
-        return HeloAuthSMTP(recorder, hostname="zembra-test", auth_require_tls=False,
-                            authenticator=authenticator, loop=loop)
+    starttls = args.tls == "starttls"
 
-    server = loop.run_until_complete(loop.create_server(factory, host="127.0.0.1", port=0))
+    def factory():
+        # With STARTTLS the server refuses AUTH until the session is encrypted.
+        return SMTP(recorder, hostname="zembra-test", auth_require_tls=starttls,
+                    tls_context=context if starttls else None,
+                    require_starttls=starttls,
+                    authenticator=authenticator, loop=loop)
+
+    implicit = context if args.tls == "implicit" else None
+    server = loop.run_until_complete(
+        loop.create_server(factory, host="127.0.0.1", port=0, ssl=implicit))
     print("PORT", server.sockets[0].getsockname()[1], flush=True)
     loop.add_signal_handler(signal.SIGTERM, loop.stop)
     loop.run_forever()

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "../win32/wine.h"
 #include "platform/codepage.h"
 #include "textcodec/textcodec.h"
 
@@ -48,10 +49,18 @@ TEST(TextConversion, ChineseTextsThroughTheAnsiCodePageAndBack) {
 }
 
 TEST(TextConversion, CharactersTheCodePageLacksBecomeQuestionMarks) {
-    EXPECT_EQ(WideToAnsi(u"a\u0e01b"), "a?b");    // Thai
-    EXPECT_EQ(WideToAnsi(u"\U0001F600x"), "?x");  // one character, two units
-    EXPECT_EQ(WideToAnsi(u"x\xD800y"), "x?y");    // a lone surrogate
+    EXPECT_EQ(WideToAnsi(u"a\u0e01b"), "a?b");  // Thai
+    // One character, two units. Wine's converter gives a "?" for each unit.
+    if (!RunningUnderWine()) {
+        EXPECT_EQ(WideToAnsi(u"\U0001F600x"), "?x");
+    }
+    EXPECT_EQ(WideToAnsi(u"x\xD800y"), "x?y");  // a lone surrogate
+#ifdef _WIN32
+    // The system's own table for code page 936 maps the byte to a private-use character.
+    EXPECT_EQ(AnsiToWide(Bytes({'a', 0xFF, 'b'}).c_str()), u"a\uF8F5b");
+#else
     EXPECT_EQ(AnsiToWide(Bytes({'a', 0xFF, 'b'}).c_str()), u"a?b");
+#endif
     EXPECT_EQ(AnsiToWide(Bytes({'a', 0x81}).c_str()), u"a?") << "a lead byte cut off at the end";
 }
 
@@ -61,6 +70,7 @@ TEST(TextConversion, Utf8BothWaysWithReplacementCharacters) {
     struct Case {
         const char* utf8;
         const char16_t* wide;
+        bool wineDiffers = false;  // Wine's converter takes one replacement fewer
     } const invalid[] = {
         {"a\x80"
          "b",
@@ -72,12 +82,15 @@ TEST(TextConversion, Utf8BothWaysWithReplacementCharacters) {
         {"\xE4\xB8"
          "x",
          u"\uFFFDx"},
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong: neither byte can start it
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                  // overlong: neither byte can start it
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", true},  // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", true},  // above U+10FFFF
         {"\xFE\xFF", u"\uFFFD\uFFFD"},
     };
     for (const Case& c : invalid) {
+        if (c.wineDiffers && RunningUnderWine()) {
+            continue;
+        }
         EXPECT_EQ(Utf8ToWide(c.utf8), c.wide) << c.utf8;
     }
     char out[16] = {};
@@ -102,8 +115,9 @@ TEST(CheckUtf8, ReturnCodes) {
         {"abc", 0},
         {"\xE4\xB8\xAD\xE6\x96\x87", 0},
         {"\xEF\xBB\xBF\xFF\xFF", 0},  // the mark alone decides
-        {"\xF8\x88\x80\x80\x80", 0},  // five-byte forms count as well-formed
-        {"\xFC\x84\x80\x80\x80\x80", 0},
+        {"\xF0\x9F\x98\x80", 0},      // U+1F600
+        {"\xF4\x8F\xBF\xBF", 0},      // U+10FFFF, the last code point
+        {"\xED\x9F\xBF", 0},          // U+D7FF, just below the surrogates
         {"\x80", -1},
         {"a\xFE", -1},
         {"\xFF", -1},
@@ -117,12 +131,48 @@ TEST(CheckUtf8, ReturnCodes) {
         {"\xE4\xB8", 2},
         {"\xC3", 2},
         {"\xF0\x9F", 3},
-        {"\xFC", 6},
+        // What the decoder would replace is not UTF-8: lead bytes that start nothing...
+        {"\xC0\xAF", -1},
+        {"\xC1\xAA\xCD\xA8", -1},  // "联通" in GBK
+        {"\xF5\x80\x80\x80", -1},
+        {"\xF8\x88\x80\x80\x80", -1},  // five- and six-byte forms
+        {"\xFC\x84\x80\x80\x80\x80", -1},
+        // ...overlong forms, surrogates and code points beyond U+10FFFF.
+        {"\xE0\x80\xAF", -2},
+        {"\xE0\x9F\xBF", -2},
+        {"\xF0\x8F\xBF\xBF", -2},
+        {"\xED\xA0\x80", -2},
+        {"\xED\xBF\xBF", -2},
+        {"\xF4\x90\x80\x80", -2},
+        {"\xE0", 3},
+        {"\xF4\x8F", 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CheckUtf8(c.bytes.c_str()), c.code) << testing::PrintToString(c.bytes);
     }
     EXPECT_EQ(CheckUtf8(nullptr), 0);
+}
+
+// Whatever CheckUtf8 accepts the decoder takes without a replacement character, and
+// whatever it refuses the decoder would replace: every lead byte with every second byte,
+// filled up with continuation bytes to the length the lead byte asks for.
+TEST(CheckUtf8, AgreesWithTheDecoder) {
+    int accepted = 0;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        for (int second = 0x80; second <= 0xBF; ++second) {
+            std::string bytes = Bytes({lead, second});
+            bytes.append(static_cast<size_t>(length - 2), '\x80');
+            bytes += "a";
+            const bool replaced = Utf8ToWide(bytes.c_str()).find(u'\uFFFD') != std::u16string::npos;
+            const int code = CheckUtf8(bytes.c_str());
+            EXPECT_EQ(code != 0, replaced) << testing::PrintToString(bytes) << " gives " << code;
+            accepted += code == 0;
+        }
+    }
+    // C2-DF, E0-EF and F0-F4 less the second bytes that make overlong forms, surrogates
+    // or code points beyond U+10FFFF.
+    EXPECT_EQ(accepted, 30 * 64 + 16 * 64 - 32 - 32 + 5 * 64 - 16 - 48);
 }
 
 TEST(FitText, CutsWithDotsAtTheCapacity) {

@@ -3,7 +3,6 @@
 # the user from another process; a screenshot of the main window is written to
 # OUTDIR/win32-main.png, to be looked at by eye.
 # Usage: gui_test.sh ZEMBRA_EXE DRIVER_EXE OUTDIR
-# Uses the Wine prefix in WINEPREFIX when one is set up, otherwise makes its own.
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 ZEMBRA_EXE DRIVER_EXE OUTDIR" >&2; exit 2; }
 exe=$(readlink -f "$1")
@@ -34,27 +33,24 @@ else
     echo "gui_test: no zh_CN.UTF-8 locale; the ANSI code page is not 936" >&2
 fi
 
-# A display of our own: Xvfb picks a free number and tells it on fd 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-exec 3>&-
-export DISPLAY=:$(head -n1 "$work/display")
-
-if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
-    export WINEPREFIX=$work/prefix
-    own_prefix=$WINEPREFIX
-    mkdir -p "$WINEPREFIX"
-    wineserver -p
-    wineboot --init >/dev/null 2>&1
+# Inside the Windows suite (tests/win32/run_under_wine.sh under xvfb-run) the display
+# and the prefix are there; run alone, the test makes its own.
+if [ -z "${DISPLAY:-}" ]; then
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    exec 3>&-
+    export DISPLAY=:$(head -n1 "$work/display")
 fi
-# No window manager here: unmanaged windows go away at once; the missing SimSun of the
-# Chinese dialog font is drawn with WenQuanYi Micro Hei.
-wine regedit "$here/wine_desktop.reg" >/dev/null 2>&1
+if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+    own_prefix=$work/prefix
+    "$here/../win32/wine_prefix.sh" "$own_prefix"
+    export WINEPREFIX=$own_prefix
+fi
 
 # The IP source: a real HTTP server on loopback serving the address.
 mkdir -p "$work/www" "$work/program"

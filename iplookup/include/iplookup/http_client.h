@@ -7,6 +7,7 @@
 
 #include "iplookup/byte_buffer.h"
 #include "iplookup/byte_stream.h"
+#include "iplookup/tls_stream.h"
 #include "platform/socket.h"
 
 class HttpClient {
@@ -28,6 +29,9 @@ class HttpClient {
     // the connected socket, or bytes from elsewhere). The stream must outlive the client's
     // use of it.
     void attach(ByteStream& stream);
+    // After connect: talks TLS over the socket from now on, the certificate verified for
+    // host. False, with the reason in *error, when no session could be made.
+    bool startTls(const char* host, plat::TlsError* error);
     // Builds the request for path and host into request; returns its bytes, their number
     // in *size.
     const char* buildRequest(const char* path, const char* host, std::int32_t* size);
@@ -55,6 +59,8 @@ class HttpClient {
     ByteBuffer request;
     ByteBuffer head;
     std::int32_t port = 80;
+    // The scheme's own port, which the Host field leaves out: 80, or 443 over TLS.
+    std::int32_t defaultPort = 80;
     bool connected = false;
     plat::SOCKET sock = plat::kInvalidSocket;
     bool headComplete = false;
@@ -81,5 +87,6 @@ class HttpClient {
     std::int32_t decodeSizeLine(const char* bytes, std::int32_t n);
 
     std::optional<SocketStream> socketStream_;
+    TlsStream tlsStream_;
     ByteStream* stream_ = nullptr;
 };

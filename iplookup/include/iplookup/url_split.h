@@ -10,12 +10,15 @@ struct UrlParts {
     std::u16string strServer;
     std::u16string strObject;
     std::uint16_t nPort = 80;
+    // The scheme is https: the page is fetched over TLS.
+    bool bTls = false;
 };
 
 // [scheme "://"] [user information "@"] host [":" port] [object]
 //
-// - The scheme is optional and not examined: only plain HTTP is spoken, and the port is
-//   80 whenever the URL names none ("https://host/" also goes to port 80).
+// - The scheme is optional. "https" (in any letter case) means TLS, on port 443 unless
+//   the URL names one; any other scheme, or none, means plain HTTP on port 80 unless the
+//   URL names one.
 // - User information is dropped; it is never sent.
 // - No object, or one that starts with "?", gives "/" in front of it; a fragment ("#...")
 //   is not sent. Control characters and spaces in the object are percent-encoded, so the
@@ -25,3 +28,7 @@ struct UrlParts {
 // Returns false when the port is not a number from 1 to 65535 (an empty port means 80);
 // nPort is then 0, which no connection accepts.
 bool SplitUrl(std::u16string_view url, UrlParts& parts);
+
+// Whether the source names a web address the query can fetch: it contains "http://" or
+// "https://" somewhere, in any letter case.
+bool NamesHttpScheme(std::u16string_view source);

@@ -9,11 +9,20 @@
 
 namespace plat {
 
+// Whether two command lines that differ in letter case only name the same command: on
+// Windows, whose paths ignore case; elsewhere a path in other letters is another file.
+#ifdef _WIN32
+inline constexpr bool kAutostartIgnoresCase = true;
+#else
+inline constexpr bool kAutostartIgnoresCase = false;
+#endif
+
 // The file of the entry; empty when no configuration folder can be found.
 std::u16string AutostartEntryPath();
 
-// The command line of the entry; false when there is none (no file, no Exec key, or an
-// entry marked Hidden, which the desktop counts as deleted).
+// The command line of the entry; false when there is none (no file, no Exec key, an
+// entry marked Hidden, which the desktop counts as deleted, or one the desktop has
+// switched off with X-GNOME-Autostart-enabled=false).
 bool ReadAutostartCommand(std::u16string& commandLine);
 
 // Creates or replaces the entry so that it runs commandLine; false when it cannot be

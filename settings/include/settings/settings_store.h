@@ -18,5 +18,5 @@ bool LoadSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
 bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::ProfileFile& profile,
                   bool running);
 
-// The address last reported, kept in the IP section.
+// The address last reported, kept in the IP section. Logs when the file cannot take it.
 bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address);

@@ -1,0 +1,230 @@
+// The TLS backend on Linux: OpenSSL 3, loaded when the first session is made.
+
+#include <arpa/inet.h>
+
+#include "platform/tls.h"
+#include "tls_openssl_api.h"
+
+namespace plat {
+
+struct TlsSession {
+    const openssl::Api* api = nullptr;
+    SSL_CTX* ctx = nullptr;
+    SSL* ssl = nullptr;
+    SOCKET sock = kInvalidSocket;
+    // The deadline of the call under way, for the BIO below it.
+    Deadline deadline = Deadline::max();
+    // After a fatal error OpenSSL must not be asked for anything more, close_notify
+    // included.
+    bool failed = false;
+};
+
+namespace {
+
+// The BIO under every session: the platform's own Send and Recv on the session's socket,
+// so a TLS call keeps every rule of a plain one.
+int BioWrite(BIO* bio, const char* data, int len) {
+    const auto* session = static_cast<TlsSession*>(openssl::Load()->BIO_get_data(bio));
+    return session->deadline == Deadline::max() ? Send(session->sock, data, len)
+                                                : Send(session->sock, data, len, session->deadline);
+}
+
+int BioRead(BIO* bio, char* buffer, int len) {
+    const auto* session = static_cast<TlsSession*>(openssl::Load()->BIO_get_data(bio));
+    return session->deadline == Deadline::max()
+               ? Recv(session->sock, buffer, len)
+               : Recv(session->sock, buffer, len, session->deadline);
+}
+
+long BioCtrl(BIO*, int cmd, long, void*) {
+    // Nothing is buffered here, so a flush always succeeds; nothing else is supported.
+    return cmd == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+BIO_METHOD* SocketBioMethod(const openssl::Api& api) {
+    static BIO_METHOD* const method = [&api]() -> BIO_METHOD* {
+        BIO_METHOD* m =
+            api.BIO_meth_new(api.BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "zembra socket");
+        if (m == nullptr || api.BIO_meth_set_write(m, BioWrite) != 1 ||
+            api.BIO_meth_set_read(m, BioRead) != 1 || api.BIO_meth_set_ctrl(m, BioCtrl) != 1) {
+            return nullptr;
+        }
+        return m;
+    }();
+    return method;
+}
+
+bool IsDottedAddress(const char* host) {
+    in_addr unused{};
+    return inet_pton(AF_INET, host, &unused) == 1;
+}
+
+// Verification of the chain against the default roots and of the peer's name or address.
+bool Configure(const openssl::Api& api, TlsSession& session, const char* host) {
+    session.ctx = api.SSL_CTX_new(api.TLS_client_method());
+    if (session.ctx == nullptr) {
+        return false;
+    }
+    api.SSL_CTX_set_verify(session.ctx, SSL_VERIFY_PEER, nullptr);
+    if (api.SSL_CTX_set_default_verify_paths(session.ctx) != 1 ||
+        api.SSL_CTX_ctrl(session.ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr) !=
+            1) {
+        return false;
+    }
+    api.SSL_CTX_set_options(session.ctx, SSL_OP_NO_RENEGOTIATION);
+    session.ssl = api.SSL_new(session.ctx);
+    if (session.ssl == nullptr) {
+        return false;
+    }
+    X509_VERIFY_PARAM* param = api.SSL_get0_param(session.ssl);
+    if (IsDottedAddress(host)) {
+        // An address is checked against the certificate's IP entries and is no name for
+        // SNI.
+        return api.X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
+    }
+    return api.X509_VERIFY_PARAM_set1_host(param, host, 0) == 1 &&
+           api.SSL_ctrl(session.ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                        const_cast<char*>(host)) == 1;
+}
+
+TlsError HandshakeFailure(const openssl::Api& api, const TlsSession& session) {
+    const long verdict = api.SSL_get_verify_result(session.ssl);
+    if (verdict == X509_V_ERR_HOSTNAME_MISMATCH || verdict == X509_V_ERR_IP_ADDRESS_MISMATCH) {
+        return TlsError::kNameMismatch;
+    }
+    return verdict == X509_V_OK ? TlsError::kHandshake : TlsError::kUntrusted;
+}
+
+void Free(TlsSession* session) {
+    if (session->ssl != nullptr) {
+        session->api->SSL_free(session->ssl);  // frees the BIO with it
+    }
+    if (session->ctx != nullptr) {
+        session->api->SSL_CTX_free(session->ctx);
+    }
+    delete session;
+}
+
+// SSL_read or SSL_peek with the socket's rules, the end and the failures told apart.
+int Receive(TLS tls, char* buffer, int len, Deadline deadline, bool peek) {
+    if (tls == nullptr || tls->failed || buffer == nullptr || len < 0) {
+        return kSocketError;
+    }
+    if (len == 0) {
+        return 0;
+    }
+    tls->deadline = deadline;
+    tls->api->ERR_clear_error();
+    const int n = peek ? tls->api->SSL_peek(tls->ssl, buffer, len)
+                       : tls->api->SSL_read(tls->ssl, buffer, len);
+    if (n > 0) {
+        return n;
+    }
+    const int why = tls->api->SSL_get_error(tls->ssl, n);
+    tls->api->ERR_clear_error();
+    if (why == SSL_ERROR_ZERO_RETURN) {
+        return 0;  // close_notify: the session may still be closed with ours
+    }
+    tls->failed = true;
+    return kSocketError;
+}
+
+}  // namespace
+
+TLS TlsConnect(SOCKET s, const char* host, TlsError* error, Deadline deadline) {
+    TlsError unused = TlsError::kNone;
+    TlsError& reason = error != nullptr ? *error : unused;
+    reason = TlsError::kNone;
+    const openssl::Api* api = openssl::Load();
+    BIO_METHOD* method = api != nullptr ? SocketBioMethod(*api) : nullptr;
+    if (method == nullptr) {
+        reason = TlsError::kUnavailable;
+        return nullptr;
+    }
+    if (s == kInvalidSocket || host == nullptr || *host == '\0') {
+        reason = TlsError::kHandshake;
+        return nullptr;
+    }
+    api->ERR_clear_error();
+    auto* session = new TlsSession;
+    session->api = api;
+    session->sock = s;
+    session->deadline = deadline;
+    if (!Configure(*api, *session, host)) {
+        Free(session);
+        reason = TlsError::kHandshake;
+        return nullptr;
+    }
+    BIO* bio = api->BIO_new(method);
+    if (bio == nullptr) {
+        Free(session);
+        reason = TlsError::kHandshake;
+        return nullptr;
+    }
+    api->BIO_set_data(bio, session);
+    api->BIO_set_init(bio, 1);
+    api->SSL_set_bio(session->ssl, bio, bio);
+    if (api->SSL_connect(session->ssl) != 1) {
+        reason = HandshakeFailure(*api, *session);
+        api->ERR_clear_error();
+        Free(session);
+        return nullptr;
+    }
+    return session;
+}
+
+int TlsSend(TLS tls, const char* data, int len, Deadline deadline) {
+    if (tls == nullptr || tls->failed || data == nullptr || len < 0) {
+        return kSocketError;
+    }
+    if (len == 0) {
+        return 0;
+    }
+    tls->deadline = deadline;
+    tls->api->ERR_clear_error();
+    const int n = tls->api->SSL_write(tls->ssl, data, len);
+    if (n <= 0) {
+        tls->failed = true;
+        tls->api->ERR_clear_error();
+        return kSocketError;
+    }
+    return n;
+}
+
+int TlsRecv(TLS tls, char* buffer, int len, Deadline deadline) {
+    return Receive(tls, buffer, len, deadline, false);
+}
+
+int TlsPeek(TLS tls, char* buffer, int len, Deadline deadline) {
+    return Receive(tls, buffer, len, deadline, true);
+}
+
+void TlsClose(TLS tls) {
+    if (tls == nullptr) {
+        return;
+    }
+    if (!tls->failed) {
+        // One call sends our close_notify; the peer's is not waited for.
+        tls->api->SSL_shutdown(tls->ssl);
+        tls->api->ERR_clear_error();
+    }
+    Free(tls);
+}
+
+const char* TlsErrorText(TlsError error) {
+    switch (error) {
+        case TlsError::kNone:
+            return "no error";
+        case TlsError::kUnavailable:
+            return "TLS library not available";
+        case TlsError::kHandshake:
+            return "TLS handshake failed";
+        case TlsError::kUntrusted:
+            return "certificate not trusted";
+        case TlsError::kNameMismatch:
+            return "certificate name mismatch";
+    }
+    return "TLS error";
+}
+
+}  // namespace plat

@@ -1,0 +1,135 @@
+// The query of an https source against nginx with ssl, its certificates from an authority
+// the test makes and trusts through SSL_CERT_FILE.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "pages.h"
+#include "query_harness.h"
+#include "support/nginx_server.h"
+#include "support/test_ca.h"
+
+namespace {
+
+const std::string kUserAgent = "Zembra/1.04 (compatible; MSIE 8.00; Firefox 3.6; U; Windows)";
+
+class HttpsQueryTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        pki_ = std::make_unique<TestPki>();
+        if (!pki_->Create()) {
+            error_ = pki_->error;
+            return;
+        }
+        trust_ = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki_->trusted.caFile());
+        good_ = Serve(&pki_->loopback);
+        untrusted_ = Serve(&pki_->untrusted);
+        otherName_ = Serve(&pki_->otherName);
+        plain_ = Serve(nullptr);
+    }
+    static void TearDownTestSuite() {
+        good_.reset();
+        untrusted_.reset();
+        otherName_.reset();
+        plain_.reset();
+        trust_.reset();
+        pki_.reset();
+    }
+
+    // nginx serving the page over TLS with the certificate, or plain HTTP without one.
+    static std::unique_ptr<NginxServer> Serve(const ServerCertificate* cert) {
+        auto server = std::make_unique<NginxServer>();
+        if (cert != nullptr) {
+            server->UseTls(cert->certFile, cert->keyFile);
+        }
+        if (!server->Start({{"utf8.html", kUtf8Page}}) && error_.empty()) {
+            error_ = server->Error();
+        }
+        return server;
+    }
+
+    void SetUp() override { ASSERT_TRUE(error_.empty()) << error_; }
+
+    static std::u16string Url(const std::string& host, const NginxServer& server) {
+        return Wide("https://" + host + ":" + std::to_string(server.port()) + "/utf8.html");
+    }
+
+    static std::string LastRequest(const NginxServer& server) {
+        std::string log = server.AccessLog();
+        if (!log.empty() && log.back() == '\n') {
+            log.pop_back();
+        }
+        return log.substr(log.rfind('\n') + 1);
+    }
+
+    static std::unique_ptr<TestPki> pki_;
+    static std::unique_ptr<ScopedEnv> trust_;
+    static std::unique_ptr<NginxServer> good_, untrusted_, otherName_, plain_;
+    static std::string error_;
+    QueryHarness harness_;
+};
+
+std::unique_ptr<TestPki> HttpsQueryTest::pki_;
+std::unique_ptr<ScopedEnv> HttpsQueryTest::trust_;
+std::unique_ptr<NginxServer> HttpsQueryTest::good_, HttpsQueryTest::untrusted_,
+    HttpsQueryTest::otherName_, HttpsQueryTest::plain_;
+std::string HttpsQueryTest::error_;
+
+// By name and by address: the same request, the same log as over plain HTTP.
+TEST_F(HttpsQueryTest, FindsTheAddressWithTheDesignedRequestAndLog) {
+    for (const std::string host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        LogCapture::Get().Clear();
+        const std::u16string url = Url(host, *good_);
+        const QueryResult result = harness_.Run(url, kDefaultFormat);
+        EXPECT_EQ(result.messages, 1);
+        EXPECT_EQ(result.wParam, 0u);
+        EXPECT_EQ(result.address, kPageAddress);
+        EXPECT_TRUE(result.descriptorsBack);
+        EXPECT_EQ(LastRequest(*good_), "GET /utf8.html HTTP/1.1|" + host + ":" +
+                                           std::to_string(good_->port()) + "|" + kUserAgent +
+                                           "|*/*|close");
+        EXPECT_EQ(LogCapture::Get().Lines(),
+                  (std::vector<std::u16string>{
+                      u"正在连接到IP源: " + url + u" ...\r\n",
+                      u"连接成功, IP源返回 [HTTP 200],正在接收数据 ...\r\n",
+                      u"接收到IP源数据 " + Wide(std::to_string(kUtf8Page.size())) + u" 字节.\r\n",
+                      u"读取成功: 198.51.100.23. 格式: 您的IP地址是：[*].\r\n"}));
+    }
+}
+
+// Each failure ends the query after the connection line with its reason; no request is
+// sent.
+TEST_F(HttpsQueryTest, EachFailedHandshakeIsLoggedWithItsReason) {
+    struct Case {
+        const char* what;
+        NginxServer* server;
+        std::string host;
+        std::u16string reason;
+    } cases[] = {
+        {"an authority nobody trusts", untrusted_.get(), "localhost", u"证书不受信任.\r\n"},
+        {"a certificate for another name", otherName_.get(), "localhost", u"证书与主机名不符.\r\n"},
+        {"a certificate for another address", otherName_.get(), "127.0.0.1",
+         u"证书与主机名不符.\r\n"},
+        {"plain HTTP behind the https URL", plain_.get(), "127.0.0.1", u"TLS握手失败.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture::Get().Clear();
+        const std::u16string url = Url(c.host, *c.server);
+        const QueryResult result = harness_.Run(url, kDefaultFormat);
+        EXPECT_EQ(result.messages, 1);
+        EXPECT_EQ(result.wParam, 1u);
+        EXPECT_FALSE(result.hasAddress);
+        EXPECT_TRUE(result.descriptorsBack);
+        EXPECT_EQ(LogCapture::Get().Lines(),
+                  (std::vector<std::u16string>{u"正在连接到IP源: " + url + u" ...\r\n",
+                                               u"与 [" + Wide(c.host) + u":" +
+                                                   Wide(std::to_string(c.server->port())) +
+                                                   u"] 建立加密连接失败: " + c.reason}));
+        EXPECT_EQ(c.server->AccessLog().find("GET "), std::string::npos) << "nothing was asked";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Mail over TLS: the server text of Connect chooses STARTTLS ("starttls://HOST") or TLS from
+// the first byte ("smtps://HOST"). Real servers (aiosmtpd) with a certificate authority of
+// the test's own for the sessions and their failures, scripted ones for the bytes a
+// server without STARTTLS receives.
+#include <gtest/gtest.h>
+
+#include <smtp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "scripted_server.h"
+#include "session.h"
+#include "support/smtp_server.h"
+#include "support/test_ca.h"
+#include "textmail.h"
+
+namespace {
+
+constexpr const char* kUser = "zembra";
+constexpr const char* kPassword = "s3cret:pass";
+constexpr int kTimeout = 10000;  // milliseconds for one whole session
+
+std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+std::u16string Wide(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Ehlo() {
+    return "EHLO " + LocalHostName() + "\r\n";
+}
+
+TestPki* pki = nullptr;
+std::unique_ptr<ScopedEnv> trust;
+
+class MailOverTls : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        pki = new TestPki;
+        ASSERT_TRUE(pki->Create()) << pki->error;
+        trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki->trusted.caFile());
+    }
+    static void TearDownTestSuite() {
+        trust.reset();
+        delete pki;
+        pki = nullptr;
+    }
+
+    std::unique_ptr<CSMTP> NewSession() {
+        auto session = std::make_unique<CSMTP>();
+        session->SetSessionTimeout(kTimeout);
+        return session;
+    }
+};
+
+// The whole session through the exports, the mail decoded by the server as over plain TCP.
+TEST_F(MailOverTls, DeliversOverStartTlsAndOverTls) {
+    struct Case {
+        const char* name;
+        SmtpServer::Tls mode;
+        const char* server;
+    };
+    const Case cases[] = {
+        {"STARTTLS", SmtpServer::Tls::kStartTls, "starttls://127.0.0.1"},
+        {"STARTTLS by host name", SmtpServer::Tls::kStartTls, "starttls://localhost"},
+        {"TLS from the first byte", SmtpServer::Tls::kImplicit, "smtps://127.0.0.1"},
+        {"scheme in capitals", SmtpServer::Tls::kImplicit, "SMTPS://localhost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        server.UseTls(c.mode, pki->loopback.certFile, pki->loopback.keyFile);
+        ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
+        SMTP_HANDLE handle = SMTP_Create();
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(SMTP_Connect(handle, Wide(c.server).c_str(), server.port()), 1);
+        ASSERT_EQ(SMTP_Login(handle, u"zembra", u"s3cret:pass"), 1);
+        EXPECT_EQ(SMTP_SendTextMail(handle, u"IP地址变了", u"新地址：203.0.113.7\r\n",
+                                    u"ip@example.cn", u"owner@example.cn"),
+                  1);
+        EXPECT_EQ(SMTP_Destroy(handle), 1);
+        EXPECT_EQ(ReadFile(std::filesystem::path(server.dir()) / "1.envelope"),
+                  "from ip@example.cn\n"
+                  "to owner@example.cn\n"
+                  "login zembra\n"
+                  "subject IP地址变了\n");
+        EXPECT_EQ(ReadFile(std::filesystem::path(server.dir()) / "1.body"),
+                  "新地址：203.0.113.7\r\n");
+    }
+}
+
+// A certificate that cannot be trusted, or names another host, or a server that speaks no
+// TLS at all: Connect fails with its reason, before any credential could go out.
+TEST_F(MailOverTls, FailuresCarryTheirReason) {
+    struct Case {
+        const char* name;
+        SmtpServer::Tls mode;
+        const ServerCertificate* certificate;
+        const char* server;
+        const char16_t* error;
+    };
+    const Case cases[] = {
+        {"TLS, untrusted", SmtpServer::Tls::kImplicit, &pki->untrusted, "smtps://127.0.0.1",
+         u"Server certificate not trusted"},
+        {"STARTTLS, untrusted", SmtpServer::Tls::kStartTls, &pki->untrusted, "starttls://127.0.0.1",
+         u"Server certificate not trusted"},
+        {"TLS, another name", SmtpServer::Tls::kImplicit, &pki->nameOnly, "smtps://127.0.0.1",
+         u"Server certificate doesn't match the server name"},
+        {"STARTTLS, another name", SmtpServer::Tls::kStartTls, &pki->nameOnly,
+         "starttls://127.0.0.1", u"Server certificate doesn't match the server name"},
+        {"TLS to a plain server", SmtpServer::Tls::kNone, nullptr, "smtps://127.0.0.1",
+         u"TLS handshake failed"},
+        {"STARTTLS from a plain server", SmtpServer::Tls::kNone, nullptr, "starttls://127.0.0.1",
+         u"SMTP server doesn't offer STARTTLS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        if (c.certificate != nullptr) {
+            server.UseTls(c.mode, c.certificate->certFile, c.certificate->keyFile);
+        }
+        ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
+        auto session = NewSession();
+        EXPECT_EQ(session->Connect(Wide(c.server).c_str(), server.port()), 0);
+        EXPECT_EQ(session->GetLastError(), c.error) << Narrow(session->GetLastError());
+        EXPECT_FALSE(session->IsConnected());
+        EXPECT_EQ(session->Login(u"zembra", u"s3cret:pass"), 0);
+    }
+}
+
+// What a server without STARTTLS receives in STARTTLS mode: the greeting's EHLO and nothing
+// else, whether it refuses EHLO (and so cannot offer STARTTLS), offers other extensions
+// only, or refuses the STARTTLS it offered. The credentials never reach it.
+TEST(StartTlsRequired, NoCredentialReachesAServerWithoutIt) {
+    struct Case {
+        const char* name;
+        std::vector<Step> script;
+        const char16_t* error;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"EHLO refused",
+         {Say("220 old\r\n"), Hear(), Say("502 5.5.1 unknown\r\n")},
+         u"SMTP server doesn't offer STARTTLS",
+         Ehlo()},
+        {"not offered",
+         {Say("220 test\r\n"), Hear(), Say("250-test\r\n250-AUTH LOGIN\r\n250 STARTTLSX\r\n")},
+         u"SMTP server doesn't offer STARTTLS",
+         Ehlo()},
+        {"offered, then refused",
+         {Say("220 test\r\n"), Hear(), Say("250-test\r\n250-starttls\r\n250 AUTH LOGIN\r\n"),
+          Hear(), Say("454 4.7.0 TLS not available\r\n")},
+         u"454:SMTP server refused STARTTLS",
+         Ehlo() + "STARTTLS\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.script);
+        {
+            CSMTP session;
+            session.SetSessionTimeout(kTimeout);
+            EXPECT_EQ(session.Connect(u"starttls://127.0.0.1", server.Port()), 0);
+            EXPECT_EQ(session.GetLastError(), c.error) << Narrow(session.GetLastError());
+            EXPECT_EQ(session.Login(u"zembra", u"s3cret:pass"), 0);
+        }
+        EXPECT_EQ(server.Received(), c.sent);
+    }
+}
+
+// The program's calls through the exports against a server without STARTTLS.
+TEST(StartTlsRequired, ExportsSendNoAuthLogin) {
+    ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250-test\r\n250 AUTH LOGIN\r\n")});
+    SMTP_HANDLE handle = SMTP_Create();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(SMTP_Connect(handle, u"starttls://127.0.0.1", server.Port()), 0);
+    EXPECT_EQ(SMTP_Login(handle, u"zembra", u"s3cret:pass"), 0);
+    EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"ip@example.cn", u"a@example.cn"), 0);
+    EXPECT_EQ(SMTP_Destroy(handle), 1);
+    EXPECT_EQ(server.Received(), Ehlo());
+}
+
+}  // namespace
