@@ -1,6 +1,7 @@
 // Plays the user of the Windows program from outside, as another process: finds its window
 // by the caption, clicks its buttons, reads its title, its log and its controls, opens the
-// About box through the system-menu command, and checks the tray icon and the exit.
+// About box through the system-menu command, and checks the tray icon, its balloon and the
+// exit.
 // Usage: gui_driver ZEMBRA_EXE WORKDIR URL
 //   WORKDIR gets settings.ini; URL serves the address 203.0.113.7.
 // Before the exit it writes WORKDIR\shot.request and waits (at most 20 s) for
@@ -122,6 +123,29 @@ void Click(HWND dialog, int id) {
     PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
+// The balloon the shell shows: a visible tooltip window of another process holding the text.
+bool BalloonShows(const std::wstring& text) {
+    struct Search {
+        const std::wstring* text;
+        bool found;
+    } search{&text, false};
+    EnumWindows(
+        [](HWND w, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 64);
+            if (std::wstring(cls) == L"tooltips_class32" && IsWindowVisible(w)) {
+                if (TextOf(w).find(*s->text) != std::wstring::npos) {
+                    s->found = true;
+                    return FALSE;
+                }
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 bool WriteFileText(const std::wstring& path, const std::string& text) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -230,6 +254,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring runTitle = std::wstring(kAddress) + L" - " + kCaption;
     bool titled = WaitFor([&] { return Title(main) == runTitle; }, 20000);
     Check(titled, "after Run the title shows the address", Title(main));
+    Check(WaitFor([&] { return BalloonShows(kAddress); }, 3000), "a balloon shows the address");
     Check(TextOf(GetDlgItem(main, kRunButton)) == L"停止", "the run button reads 停止",
           TextOf(GetDlgItem(main, kRunButton)));
     Check(IsWindowVisible(log) && !IsWindowVisible(setting), "the log page is in front");

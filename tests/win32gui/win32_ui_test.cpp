@@ -190,7 +190,8 @@ TEST_F(Win32UiTest, TemplatesBecomeDialogsWithEveryControlInPlace) {
                     break;
                 case ControlKind::Edit:
                     EXPECT_EQ(ClassOf(child), L"Edit");
-                    EXPECT_EQ(static_cast<unsigned>(style) & 0xFFFFu, ctl.style & 0xFFFFu);  // ES_ styles
+                    EXPECT_EQ(static_cast<unsigned>(style) & 0xFFFFu,
+                              ctl.style & 0xFFFFu);  // ES_ styles
                     EXPECT_TRUE(GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
                     break;
                 case ControlKind::Label:
@@ -317,7 +318,8 @@ TEST_F(Win32UiTest, ControlsByIdTakeAndGiveTheirState) {
     main_->InsertListItem(IDC_LIST_PAGES, 1, u"日志", IDI_LOG);
     HWND list = GetDlgItem(Native(main_), IDC_LIST_PAGES);
     ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
-    auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_NORMAL, 0));
+    auto images =
+        reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_NORMAL, 0));
     ASSERT_NE(images, nullptr);
     EXPECT_EQ(ImageList_GetImageCount(images), 2);
     for (int i = 0; i < 2; ++i) {
@@ -388,9 +390,8 @@ TEST_F(Win32UiTest, AWorkersSendWaitsForTheUiThreadAndGetsItsAnswer) {
         if (msg == kPing) {
             // The sender's data lives for the call.
             return static_cast<plat::LRESULT>(wParam) +
-                   static_cast<plat::LRESULT>(std::u16string_view(
-                                                  reinterpret_cast<const char16_t*>(lParam))
-                                                  .size());
+                   static_cast<plat::LRESULT>(
+                       std::u16string_view(reinterpret_cast<const char16_t*>(lParam)).size());
         }
         return 0;
     };
@@ -513,7 +514,7 @@ TEST_F(Win32UiTest, EnterAndEscapeGoToTheDialogThatHasTheFocus) {
     const Case cases[] = {
         {setting_, IDC_SMTP, VK_RETURN, &settingHandler_, plat::kIdOk},
         {setting_, IDC_SMTP, VK_ESCAPE, &settingHandler_, plat::kIdCancel},
-        {setting_, IDC_CONTENT, VK_RETURN, &settingHandler_, 0},  // the multi-line edit
+        {setting_, IDC_CONTENT, VK_RETURN, &settingHandler_, 0},      // the multi-line edit
         {setting_, IDC_SAVE, VK_RETURN, &settingHandler_, IDC_SAVE},  // the focused button
         {main_, IDC_CLEAR_LOG, VK_ESCAPE, &mainHandler_, plat::kIdCancel},
         {main_, IDC_LIST_PAGES, VK_RETURN, &mainHandler_, plat::kIdOk},
