@@ -162,6 +162,21 @@ bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Starts the program on the folder, with the words after the options.
+bool Start(const std::wstring& exe, const std::wstring& dir, const std::wstring& words,
+           PROCESS_INFORMATION& pi) {
+    std::wstring command = L"\"" + exe + L"\" --dir \"" + dir + L"\"" + words;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi)) {
+        std::fprintf(stderr, "cannot start %s\n", Utf8(exe).c_str());
+        return false;
+    }
+    CloseHandle(pi.hThread);
+    return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -180,19 +195,40 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
 
-    std::wstring command = L"\"" + exe + L"\" --dir \"" + dir + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
+    const std::wstring startTitle = std::wstring(L"0.0.0.0 - ") + kCaption;
+
+    // Started with "hide" (as the log-on entry starts it): only the tray icon shows, until
+    // it is clicked.
+    {
+        PROCESS_INFORMATION hidden{};
+        if (!Start(exe, dir, L" HIDE", hidden)) {
+            return 2;
+        }
+        HWND w = nullptr;
+        WaitFor([&] { return (w = FindDialog(startTitle)) != nullptr && TrayIconPresent(w); },
+                20000);
+        Check(w != nullptr, "started with hide, the window exists");
+        if (w) {
+            Sleep(300);
+            Check(!IsWindowVisible(w), "started with hide, the window stays hidden");
+            Check(TrayIconPresent(w), "started with hide, the tray icon is there");
+            PostMessageW(w, kTrayNotify, kTrayId, WM_RBUTTONUP);
+            Check(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 5000),
+                  "a click on the tray icon shows the hidden window");
+            Click(w, kExitButton);
+        }
+        Check(WaitForSingleObject(hidden.hProcess, 10000) == WAIT_OBJECT_0,
+              "the hidden start ends with 退出");
+        TerminateProcess(hidden.hProcess, 1);  // no-op once it has ended
+        CloseHandle(hidden.hProcess);
+    }
+
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &si, &pi)) {
-        std::fprintf(stderr, "cannot start %s\n", Utf8(exe).c_str());
+    if (!Start(exe, dir, L"", pi)) {
         return 2;
     }
-    CloseHandle(pi.hThread);
 
     // Start-up: no address yet, the window titled with it, shown, the tray icon there.
-    const std::wstring startTitle = std::wstring(L"0.0.0.0 - ") + kCaption;
     HWND main = nullptr;
     WaitFor([&] { return (main = FindDialog(startTitle)) != nullptr; }, 20000);
     Check(main != nullptr, "the main window is found by its caption", startTitle);
