@@ -117,10 +117,10 @@ Win32Ui::~Win32Ui() {
                 }
             }
         }
-        if (!native) {
+        // Only the UI thread can destroy them; elsewhere they end with the process.
+        if (!native || !::DestroyWindow(native)) {
             break;
         }
-        ::DestroyWindow(native);
     }
 }
 
