@@ -536,7 +536,7 @@ TEST_F(Win32UiTest, EnterAndEscapeGoToTheDialogThatHasTheFocus) {
         SetFocus(control);
         PostMessageW(control, WM_KEYDOWN, c.key, 1);
         PostMessageW(control, WM_KEYUP, c.key, 0xC0000001);
-        main_->SetTimer(99, 2000);
+        main_->SetTimer(99, 200);  // WM_TIMER comes only once the keys were handled
         ui_->Run();
         main_->KillTimer(99);
         EXPECT_EQ(GetWindowTextLengthW(GetDlgItem(Native(setting_), IDC_CONTENT)), 0);
