@@ -19,6 +19,7 @@ inline constexpr char16_t kTimerStarted[] = u"定时器[";
 inline constexpr char16_t kTimerStartedEnd[] = u"分钟]设置成功,开始运行 ... \r\n";
 inline constexpr char16_t kTimerStopped[] = u"定时器关闭,停止运行.\r\n\n";
 inline constexpr char16_t kTimerStopFailed[] = u"无法关闭定时器,停止失败.\r\n";
+inline constexpr char16_t kCheckSkipped[] = u"上次检测尚未结束,跳过本次检测.\r\n";
 inline constexpr char16_t kNoQueryThread[] = u"无法启动查询线程.\r\n";
 inline constexpr char16_t kNewAddress[] = u"最新IP: [";
 inline constexpr char16_t kNewAddressMid[] = u"], 已报告的IP: [";
@@ -78,6 +79,9 @@ inline constexpr char16_t kMailSentArrow[] = u" -> ";
 inline constexpr char16_t kMailSignatureGap[] = u"\r\n\r\n";
 // Ends the lines that name a server or a file.
 inline constexpr char16_t kDotEnd[] = u".\r\n";
+// What the mail library's server text begins with for a secured connection.
+inline constexpr char16_t kTlsScheme[] = u"smtps://";
+inline constexpr char16_t kStartTlsScheme[] = u"starttls://";
 // The placeholders of the mail templates.
 inline constexpr char16_t kHostPlaceholder[] = u"@HOSTNAME";
 inline constexpr char16_t kOldIpPlaceholder[] = u"@OLDIP";
@@ -90,4 +94,3 @@ inline constexpr char16_t kTitleJoin[] = u" - ";
 // The log's time stamp, and the one argument the program knows.
 inline constexpr char16_t kLogTimeFormat[] = u"%m/%d/%Y-%H:%M:%S";
 inline constexpr char16_t kHideArgument[] = u"hide";
-inline constexpr char16_t kCheckSkipped[] = u"上次检测尚未结束,跳过本次检测.\r\n";

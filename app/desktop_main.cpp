@@ -5,7 +5,8 @@
 #include "platform/qt/qt_ui.h"
 #include "zembra_app.h"
 
-int RunDesktop(int argc, char** argv, const CommandLine& line) {
+extern "C" __attribute__((visibility("default"))) int ZembraRunDesktop(int argc, char** argv,
+                                                                       const CommandLine* line) {
     if (!plat::QtUi::DisplayAvailable()) {
         std::fputs("zembra: no display; run zembra --headless\n", stderr);
         return 2;
@@ -14,7 +15,7 @@ int RunDesktop(int argc, char** argv, const CommandLine& line) {
     // display Qt would end the process.
     plat::QtUi ui(argc, argv);
     plat::SetUi(&ui);
-    theApp.m_lpCmdLine = line.rest;
+    theApp.m_lpCmdLine = line->rest;
     theApp.InitInstance();
     int code = ui.Run();
     theApp.ExitInstance();

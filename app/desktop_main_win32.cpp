@@ -1,7 +1,9 @@
-#include "desktop_main.h"
+#include "desktop_module.h"
 #include "platform/win32/win32_ui.h"
 #include "zembra_app.h"
 
+// On Windows the desktop is the system's own and lives in the program itself: no module
+// to load, nothing of it is loaded by the headless modes but the system's own DLLs.
 int RunDesktop(int, char**, const CommandLine& line) {
     plat::Win32Ui ui;
     plat::SetUi(&ui);

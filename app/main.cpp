@@ -13,7 +13,7 @@
 #include "textcodec/textcodec.h"
 
 #ifdef ZEMBRA_WITH_DESKTOP
-#include "desktop_main.h"
+#include "desktop_module.h"
 #endif
 
 // The program's entry; main on Linux, and on Windows the system's desktop entry calls it.

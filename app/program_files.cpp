@@ -1,8 +1,6 @@
 #include "program_files.h"
 
-#include <cstdio>
-
-#include "platform/codepage.h"
+#include "platform/file_replace.h"
 #include "platform/module.h"
 
 namespace {
@@ -31,20 +29,11 @@ PathResult FileBesideProgram(const char16_t* name, std::u16string& path) {
 }
 
 bool WriteAddressFile(const std::u16string& path, const std::u16string& text) {
-    std::string name = plat::ToCodePage(plat::kCpUtf8, path);
-    if (name.empty()) {
-        return false;
-    }
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f) {
-        return false;
-    }
     std::string bytes = "\xFF\xFE";
     for (char16_t c : text) {
         bytes.push_back(static_cast<char>(c & 0xFF));
         bytes.push_back(static_cast<char>(c >> 8));
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    // The folder may hold a link put in the file's place: it is replaced, not followed.
+    return plat::ReplaceFileAtName(path, bytes);
 }

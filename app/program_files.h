@@ -13,5 +13,6 @@ enum class PathResult { Ok, NoModulePath, NoSeparator };
 PathResult FileBesideProgram(const char16_t* name, std::u16string& path);
 
 // Writes text as UTF-16LE after the byte-order mark FF FE, without terminator or line end,
-// creating or truncating the file. False when it cannot be written.
+// as the file's whole new content (a new file renamed over the name). False when it
+// cannot be written.
 bool WriteAddressFile(const std::u16string& path, const std::u16string& text);

@@ -53,6 +53,7 @@ void CZembraDlg::StartMailJob(const std::u16string& oldIp, const std::u16string&
     job->strNewIP = newIp;
     job->strSmtp = theSettings.strSmtp;
     job->Port = theSettings.Port;
+    job->nSecurity = theSettings.nSecurity;
     job->strUserName = theSettings.strUserName;
     job->strPwd = theSettings.strPwd;
     job->strRecvName = theSettings.strRecvName;
@@ -61,9 +62,10 @@ void CZembraDlg::StartMailJob(const std::u16string& oldIp, const std::u16string&
     }
 }
 
-void CZembraDlg::TestMail(const std::u16string& server, int port, const std::u16string& user,
-                          const std::u16string& password, const std::u16string& recipients,
-                          const std::u16string& subject, const std::u16string& body) {
+void CZembraDlg::TestMail(const std::u16string& server, int port, int security,
+                          const std::u16string& user, const std::u16string& password,
+                          const std::u16string& recipients, const std::u16string& subject,
+                          const std::u16string& body) {
     ShowPage(1);
     LogMessage(kMailTestStart);
     if (server.empty() || user.empty() || password.empty() || recipients.empty() || body.empty()) {
@@ -79,6 +81,7 @@ void CZembraDlg::TestMail(const std::u16string& server, int port, const std::u16
     job->strNewIP = kNoAddress;
     job->strSmtp = server;
     job->Port = port;
+    job->nSecurity = security;
     job->strUserName = user;
     job->strPwd = password;
     job->strRecvName = recipients;

@@ -56,7 +56,7 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     void TestIpSource(const std::u16string& source, const std::u16string& format) override;
     plat::LRESULT OnIpTestDone(plat::WPARAM wParam, plat::LPARAM lParam);
     void StartMailJob(const std::u16string& oldIp, const std::u16string& newIp);
-    void TestMail(const std::u16string& server, int port, const std::u16string& user,
+    void TestMail(const std::u16string& server, int port, int security, const std::u16string& user,
                   const std::u16string& password, const std::u16string& recipients,
                   const std::u16string& subject, const std::u16string& body) override;
     plat::LRESULT OnMailTestDone(plat::WPARAM wParam, plat::LPARAM lParam);

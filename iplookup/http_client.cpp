@@ -4,6 +4,9 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <string_view>
+
+#include "textcodec/ascii_case.h"
 
 namespace {
 
@@ -94,6 +97,7 @@ bool HttpClient::reset() {
     }
     connected = false;
     headComplete = false;
+    bodyComplete = false;
     contentLength = 0;
     bodyReceived = 0;
     chunkSize = 0;
@@ -226,6 +230,7 @@ std::int32_t HttpClient::headPart(const char* seen, std::int32_t n) const {
 
 void HttpClient::readFraming() {
     headComplete = true;
+    bodyComplete = false;
     bodyReceived = 0;
     contentLength = 0;
     chunkSize = 0;
@@ -238,8 +243,9 @@ void HttpClient::readFraming() {
         return;
     }
     std::memset(value, 0, sizeof value);
-    chunked = headerValue(kFieldTransferEncoding, value) == static_cast<int>(sizeof kChunked - 1) &&
-              std::memcmp(value, kChunked, sizeof kChunked - 1) == 0;
+    const int size = headerValue(kFieldTransferEncoding, value);
+    chunked = size > 0 && EqualsIgnoringAsciiCase(
+                              std::string_view(value, static_cast<std::size_t>(size)), kChunked);
 }
 
 int HttpClient::statusCode() {
@@ -265,11 +271,13 @@ int HttpClient::headerValue(const char* name, char* destination) {
     std::strcat(key, ": ");
     const char* begin = reinterpret_cast<const char*>(head.data.get());
     const char* end = begin + head.length;
-    const char* found = std::search(begin, end, key, key + std::strlen(key));
-    if (found == end) {
+    // Field names are case-insensitive.
+    const std::size_t at =
+        FindIgnoringAsciiCase(std::string_view(begin, static_cast<std::size_t>(head.length)), key);
+    if (at == std::string_view::npos) {
         return -1;
     }
-    const char* value = found + std::strlen(key);
+    const char* value = begin + at + std::strlen(key);
     if (value >= end) {
         return -1;
     }
@@ -292,12 +300,16 @@ int HttpClient::receiveBody(char* buffer) {
 int HttpClient::receivePlain(char* buffer) {
     const int got = stream_->receive(buffer, kBodyBlock);
     if (got <= 0) {
+        // Without a length only the close ends the body; a reset or the deadline cut it
+        // off somewhere. With a length, all of it must have come.
+        bodyComplete = got == 0 && contentLength <= 0;
         closeSocket();
         return got;
     }
     bodyReceived = got > INT32_MAX - bodyReceived ? INT32_MAX : bodyReceived + got;
     if (contentLength > 0 && bodyReceived >= contentLength) {
         // All that was announced is here; the block goes out whole all the same.
+        bodyComplete = true;
         closeSocket();
     }
     return got;
@@ -318,7 +330,7 @@ int HttpClient::receiveChunked(char* buffer) {
             bool isData = false;
             const std::int32_t used = decodeStep(buffer + in, got - in, &isData);
             if (used == 0) {
-                // Broken coding: the socket is closed; what was decoded before stays body.
+                // Broken coding: the socket is closed and the body stays incomplete.
                 return out;
             }
             if (isData) {
@@ -400,5 +412,7 @@ std::int32_t HttpClient::decodeSizeLine(const char* bytes, std::int32_t n) {
     chunkLine.clear();
     chunkConsumed = 0;
     chunkState = size != 0 ? 2 : 3;
+    // The last chunk: every byte of the body is in, whatever follows it.
+    bodyComplete = size == 0;
     return take;
 }

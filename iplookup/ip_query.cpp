@@ -10,11 +10,6 @@
 
 namespace {
 
-void Log(const char16_t* text) {
-    theLogger.begin(kMessageLevel) << text;
-    theLogger.end();
-}
-
 // Everything of one query up to the address: fetch, decode, extract. The page and its
 // text are freed when it returns, before the result is sent.
 bool RunQuery(const IpQueryJob& job, char16_t (&address)[kMaxAddress + 1]) {
@@ -23,12 +18,12 @@ bool RunQuery(const IpQueryJob& job, char16_t (&address)[kMaxAddress + 1]) {
         return false;
     }
     if (page.body.empty()) {
-        Log(kEmptyPage);
+        LogMessage(kEmptyPage);
         return false;
     }
     const PageText text = DecodePage(page.body);
     if (text.length <= 0) {
-        Log(kEmptyText);
+        LogMessage(kEmptyText);
         return false;
     }
     std::u16string found;
@@ -36,18 +31,14 @@ bool RunQuery(const IpQueryJob& job, char16_t (&address)[kMaxAddress + 1]) {
         case Extraction::Found:
             break;
         case Extraction::NotFound:
-            theLogger.begin(kMessageLevel) << kNotFound << job.strFmt << kNotFoundEnd;
-            theLogger.end();
+            LogMessage(kNotFound, job.strFmt, kNotFoundEnd);
             return false;
         case Extraction::TooLong:
-            theLogger.begin(kMessageLevel)
-                << kTooLong << job.strFmt << kTooLongMid << kMaxAddress << kTooLongEnd;
-            theLogger.end();
+            LogMessage(kTooLong, job.strFmt, kTooLongMid, kMaxAddress, kTooLongEnd);
             return false;
     }
     found.copy(address, found.size());
-    theLogger.begin(kMessageLevel) << kFound << found << kFoundMid << job.strFmt << kFoundEnd;
-    theLogger.end();
+    LogMessage(kFound, found, kFoundMid, job.strFmt, kFoundEnd);
     return true;
 }
 

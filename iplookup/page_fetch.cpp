@@ -1,5 +1,6 @@
 #include "iplookup/page_fetch.h"
 
+#include "iplookup/redirect.h"
 #include "iplookup/url_split.h"
 #include "log/logger.h"
 #include "query_texts.h"
@@ -8,11 +9,7 @@
 namespace {
 
 constexpr std::int32_t kPageLimitKb = kMaxPage / 1024;
-
-void Log(const char16_t* text) {
-    theLogger.begin(kMessageLevel) << text;
-    theLogger.end();
-}
+constexpr char kFieldLocation[] = "Location";
 
 const char16_t* TlsReason(plat::TlsError error) {
     switch (error) {
@@ -33,25 +30,20 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
           const std::string& server) {
     client.sock = plat::CreateTcpSocket();
     if (client.sock == plat::kInvalidSocket) {
-        Log(kNoSocket);
+        LogMessage(kNoSocket);
         return false;
     }
-    theLogger.begin(kMessageLevel) << kConnecting << source << kConnectingEnd;
-    theLogger.end();
+    LogMessage(kConnecting, source, kConnectingEnd);
     if (!client.connect(server.c_str(), url.nPort)) {
-        theLogger.begin(kMessageLevel)
-            << kNoConnect << url.strServer << u':' << unsigned{url.nPort} << kNoConnectEnd;
-        theLogger.end();
+        LogMessage(kNoConnect, url.strServer, u':', unsigned{url.nPort}, kNoConnectEnd);
         return false;
     }
     if (url.bTls) {
         client.defaultPort = 443;
         plat::TlsError error = plat::TlsError::kNone;
         if (!client.startTls(server.c_str(), &error)) {
-            theLogger.begin(kMessageLevel)
-                << kTlsFailed << url.strServer << u':' << unsigned{url.nPort} << kTlsFailedMid
-                << TlsReason(error);
-            theLogger.end();
+            LogMessage(kTlsFailed, url.strServer, u':', unsigned{url.nPort}, kTlsFailedMid,
+                       TlsReason(error));
             return false;
         }
     }
@@ -61,8 +53,76 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
 void LogHead(const ByteBuffer& head) {
     const std::string text(reinterpret_cast<const char*>(head.data.get()),
                            static_cast<std::size_t>(head.length));
-    theLogger.begin(kHeadDumpLevel) << kHeadDump << AnsiToWide(text.c_str()) << u'\n';
-    theLogger.end();
+    LogAt(LogLevel::HeadDump, kHeadDump, AnsiToWide(text.c_str()), u'\n');
+}
+
+// The connection, the request and the head of the response, each failure logged.
+bool Ask(HttpClient& client, std::u16string_view source) {
+    UrlParts url;
+    SplitUrl(source, url);  // a bad port leaves port 0, which the connect refuses
+    const std::string server = WideToAnsi(url.strServer.c_str());
+    if (!Open(client, source, url, server)) {
+        return false;
+    }
+    const std::string object = WideToAnsi(url.strObject.c_str());
+    client.buildRequest(object.c_str(), server.c_str(), nullptr);
+    if (!client.sendRequest()) {
+        LogMessage(kSendFailed);
+        return false;
+    }
+    if (!client.receiveHead()) {
+        LogMessage(kReceiveFailed);
+        return false;
+    }
+    return true;
+}
+
+// Whether the response sends the query on, to next; the hop, or why it is not made, is
+// logged. A redirect that is not followed is the page, searched as any other.
+bool Redirected(HttpClient& client, int status, std::u16string_view current, int hops,
+                std::u16string& next) {
+    char value[256] = {};
+    if (!IsRedirectStatus(status) || client.headerValue(kFieldLocation, value) <= 0) {
+        return false;
+    }
+    if (hops == kMaxRedirects) {
+        LogMessage(kRedirectLimit, kMaxRedirects, kRedirectLimitEnd);
+        return false;
+    }
+    const std::u16string location = LocationText(value);
+    if (!ResolveLocation(current, location, next)) {
+        LogMessage(kRedirectUnusable, location, kRedirectUnusableEnd);
+        return false;
+    }
+    UrlParts from;
+    UrlParts to;
+    SplitUrl(current, from);
+    SplitUrl(next, to);
+    if (from.bTls && !to.bTls) {
+        LogMessage(kRedirectToPlain, next, kRedirectToPlainEnd);
+        return false;
+    }
+    LogMessage(kConnected, status, kRedirectTo, next, kRedirectToEnd);
+    return true;
+}
+
+// The body of the page, its size and, for another status than 200, the head.
+bool ReceivePage(HttpClient& client, FetchedPage& page) {
+    switch (ReceivePageBody(client, page.body)) {
+        case BodyResult::Complete:
+            break;
+        case BodyResult::Overflow:
+            LogMessage(kOverflow, kPageLimitKb, kOverflowEnd);
+            return false;
+        case BodyResult::Failed:
+            LogMessage(kReceiveFailed);
+            return false;
+    }
+    LogMessage(kReceived, page.body.size(), kReceivedEnd);
+    if (page.status != 200) {
+        LogHead(client.head);
+    }
+    return true;
 }
 
 }  // namespace
@@ -84,48 +144,26 @@ BodyResult ReceivePageBody(HttpClient& client, std::string& body) {
         }
     }
     body.resize(size);
-    return BodyResult::Complete;
+    // A body cut short is no page: its end could be anywhere, the address included.
+    return client.bodyComplete ? BodyResult::Complete : BodyResult::Failed;
 }
 
 bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage& page) {
-    UrlParts url;
-    SplitUrl(source, url);  // a bad port leaves port 0, which the connect refuses
-    const std::string server = WideToAnsi(url.strServer.c_str());
-
-    HttpClient client;
-    client.deadline = deadline;
-    if (!Open(client, source, url, server)) {
-        return false;
-    }
-    const std::string object = WideToAnsi(url.strObject.c_str());
-    client.buildRequest(object.c_str(), server.c_str(), nullptr);
-    if (!client.sendRequest()) {
-        Log(kSendFailed);
-        return false;
-    }
-    if (!client.receiveHead()) {
-        Log(kReceiveFailed);
-        return false;
-    }
-    page.status = client.statusCode();
-    theLogger.begin(kMessageLevel) << kConnected << page.status << kConnectedEnd;
-    theLogger.end();
-
-    switch (ReceivePageBody(client, page.body)) {
-        case BodyResult::Complete:
-            break;
-        case BodyResult::Overflow:
-            theLogger.begin(kMessageLevel) << kOverflow << kPageLimitKb << kOverflowEnd;
-            theLogger.end();
+    // Every hop of a redirect is a new connection, all within the one deadline.
+    std::u16string current(source);
+    for (int hops = 0;; ++hops) {
+        HttpClient client;
+        client.deadline = deadline;
+        if (!Ask(client, current)) {
             return false;
-        case BodyResult::Failed:
-            Log(kReceiveFailed);
-            return false;
+        }
+        page.status = client.statusCode();
+        std::u16string next;
+        if (Redirected(client, page.status, current, hops, next)) {
+            current = std::move(next);
+            continue;
+        }
+        LogMessage(kConnected, page.status, kConnectedEnd);
+        return ReceivePage(client, page);
     }
-    theLogger.begin(kMessageLevel) << kReceived << page.body.size() << kReceivedEnd;
-    theLogger.end();
-    if (page.status != 200) {
-        LogHead(client.head);
-    }
-    return true;
 }

@@ -1,8 +1,5 @@
-// The IP source query's fixed texts, all in one place, and the levels it logs them at.
+// The IP source query's fixed texts, all in one place.
 #pragma once
-
-inline constexpr int kMessageLevel = 3;
-inline constexpr int kHeadDumpLevel = 5;
 
 inline constexpr char16_t kNoSocket[] = u"创建套接字失败,无法获取IP地址.\r\n";
 inline constexpr char16_t kConnecting[] = u"正在连接到IP源: ";
@@ -22,6 +19,15 @@ inline constexpr char16_t kConnected[] = u"连接成功, IP源返回 [HTTP ";
 inline constexpr char16_t kConnectedEnd[] = u"],正在接收数据 ...\r\n";
 inline constexpr char16_t kOverflow[] = u"IP源返回长度溢出,最大长度为 ";
 inline constexpr char16_t kOverflowEnd[] = u"KB.\r\n";
+// Redirects: the hop (after kConnected and the status), or why it is not made.
+inline constexpr char16_t kRedirectTo[] = u"],重定向到: ";
+inline constexpr char16_t kRedirectToEnd[] = u"\r\n";
+inline constexpr char16_t kRedirectLimit[] = u"重定向已达 ";
+inline constexpr char16_t kRedirectLimitEnd[] = u" 次,不再跟随.\r\n";
+inline constexpr char16_t kRedirectToPlain[] = u"拒绝从HTTPS重定向到HTTP: ";
+inline constexpr char16_t kRedirectToPlainEnd[] = u".\r\n";
+inline constexpr char16_t kRedirectUnusable[] = u"无法使用的重定向地址: ";
+inline constexpr char16_t kRedirectUnusableEnd[] = u".\r\n";
 inline constexpr char16_t kReceived[] = u"接收到IP源数据 ";
 inline constexpr char16_t kReceivedEnd[] = u" 字节.\r\n";
 inline constexpr char16_t kHeadDump[] = u"服务器响应头:\r\n";

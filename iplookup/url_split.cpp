@@ -8,16 +8,6 @@ bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-std::u16string_view Trim(std::u16string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 bool ParsePort(std::u16string_view text, std::uint16_t& port) {
     if (text.empty()) {
         return true;  // the scheme's own
@@ -60,7 +50,7 @@ std::u16string EncodeObject(std::u16string_view object) {
 }  // namespace
 
 bool SplitUrl(std::u16string_view url, UrlParts& parts) {
-    url = Trim(url);
+    url = TrimUrl(url);
     if (const auto hash = url.find(u'#'); hash != std::u16string_view::npos) {
         url = url.substr(0, hash);
     }
@@ -101,4 +91,14 @@ bool NamesHttpScheme(std::u16string_view source) {
     const std::u16string lower = LowerAscii(std::u16string(source));
     return lower.find(u"http://") != std::u16string::npos ||
            lower.find(u"https://") != std::u16string::npos;
+}
+
+std::u16string_view TrimUrl(std::u16string_view s) {
+    while (!s.empty() && IsBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
 }

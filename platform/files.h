@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/file_replace.h"
+
 namespace plat {
 
 enum class FileRead { Ok, Missing, Failed };
@@ -16,7 +18,8 @@ FileRead ReadWholeFile(const std::u16string& path, std::size_t maxSize, std::str
 
 // Makes bytes the new content of path (on Linux the target of a symbolic link, so the link
 // stays). ownerOnly: nobody but the owner may read it, not even while it is written.
-// False, with the old file whole and no new file left behind, on failure.
+// False, with the old file whole and no new file left behind, on failure. New files that
+// an earlier writer, killed on its way, left beside path are removed.
 bool ReplaceWholeFile(const std::u16string& path, const std::string& bytes, bool ownerOnly);
 
 }  // namespace plat

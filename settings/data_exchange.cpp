@@ -112,6 +112,31 @@ void DDX_Check(CDataExchange& dx, int id, int& value) {
     }
 }
 
+void DDX_Radio(CDataExchange& dx, int firstId, int count, int& value) {
+    if (dx.m_bFailed) {
+        return;
+    }
+    if (dx.m_bSaveAndValidate) {
+        value = -1;
+        for (int i = 0; i < count; ++i) {
+            if (dx.m_hWnd->IsDlgButtonChecked(firstId + i)) {
+                value = i;
+                break;
+            }
+        }
+    } else {
+        // The one checked first, so a group that keeps one button checked never has none.
+        if (value >= 0 && value < count) {
+            dx.m_hWnd->CheckDlgButton(firstId + value, 1);
+        }
+        for (int i = 0; i < count; ++i) {
+            if (i != value) {
+                dx.m_hWnd->CheckDlgButton(firstId + i, 0);
+            }
+        }
+    }
+}
+
 void DDV_MaxChars(CDataExchange& dx, int id, const std::u16string& value, int nChars) {
     if (dx.m_bFailed) {
         return;

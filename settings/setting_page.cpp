@@ -32,6 +32,7 @@ void CSettingPage::DoDataExchange(CDataExchange& dx) {
     DDV_MaxChars(dx, IDC_SMTP, strSmtp, 512);
     DDX_Text(dx, IDC_PORT, Port);
     DDV_MinMaxInt(dx, IDC_PORT, Port, 1, 65535);
+    DDX_Radio(dx, IDC_SECURITY_NONE, 3, nSecurity);
     DDX_Text(dx, IDC_USER_NAME, strUserName);
     DDV_MaxChars(dx, IDC_USER_NAME, strUserName, 256);
     DDX_Text(dx, IDC_PASSWORD, strPwd);
@@ -122,7 +123,8 @@ void CSettingPage::OnTestIpSource() {
 void CSettingPage::OnTestMail() {
     UpdateData(true);
     if (pOwner) {
-        pOwner->TestMail(strSmtp, Port, strUserName, strPwd, strRecvName, strSubject, strContent);
+        pOwner->TestMail(strSmtp, Port, nSecurity, strUserName, strPwd, strRecvName, strSubject,
+                         strContent);
     }
 }
 

@@ -9,6 +9,7 @@ using plat::ControlTemplate;
 constexpr unsigned kEdit = plat::kWsBorder | plat::kWsTabStop | plat::kEsAutoHScroll;
 constexpr unsigned kCheck = plat::kWsTabStop;
 constexpr unsigned kButton = plat::kWsTabStop;
+constexpr unsigned kRadio = plat::kWsTabStop;
 constexpr unsigned kLabel = plat::kWsGroup;
 
 // Tab order first, then the labels without an id and the group boxes.
@@ -26,6 +27,10 @@ constexpr ControlTemplate kControls[] = {
     {IDC_USER_NAME, ControlKind::Edit, u"", 56, 119, 105, 14, kEdit},
     {IDC_RECV_NAME, ControlKind::Edit, u"", 56, 135, 105, 14, kEdit},
     {IDC_PORT, ControlKind::Edit, u"", 204, 103, 105, 14, kEdit},
+    // Above the port, on the row of the mail check box: how the connection is secured.
+    {IDC_SECURITY_NONE, ControlKind::RadioButton, u"无", 179, 89, 26, 10, kRadio | plat::kWsGroup},
+    {IDC_SECURITY_STARTTLS, ControlKind::RadioButton, u"STARTTLS", 207, 89, 51, 10, kRadio},
+    {IDC_SECURITY_TLS, ControlKind::RadioButton, u"SSL/TLS", 260, 89, 46, 10, kRadio},
     {IDC_PASSWORD, ControlKind::Edit, u"", 204, 119, 105, 14, kEdit | plat::kEsPassword},
     {IDC_SUBJECT, ControlKind::Edit, u"", 56, 154, 254, 14, kEdit},
     {IDC_CONTENT, ControlKind::Edit, u"", 56, 173, 254, 22,
@@ -46,6 +51,7 @@ constexpr ControlTemplate kControls[] = {
     {-1, ControlKind::Label, u"发件人邮箱", 7, 122, 41, 8, kLabel},
     {-1, ControlKind::Label, u"密码", 178, 122, 17, 8, kLabel},
     {-1, ControlKind::Label, u"端口", 179, 106, 17, 8, kLabel},
+    {-1, ControlKind::Label, u"加密方式", 142, 90, 33, 8, kLabel},
     {-1, ControlKind::Label, u"收件人邮箱", 7, 138, 41, 8, kLabel},
     {-1, ControlKind::Label, u"邮件内容", 7, 173, 33, 8, kLabel},
     {-1, ControlKind::Label, u"邮件主题", 7, 155, 33, 8, kLabel},

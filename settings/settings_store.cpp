@@ -16,6 +16,9 @@ constexpr std::u16string_view kEmail = u"EMAIL";
 constexpr std::u16string_view kIp = u"IP";
 constexpr std::u16string_view kPasswordKey = u"strPwd";
 constexpr std::u16string_view kLastIpKey = u"LastIP";
+constexpr std::u16string_view kSecurityKey = u"nSecurity";
+// nSecurity's default: whatever the port says (see SecurityForPort).
+constexpr int kSecurityFollowsPort = -1;
 
 constexpr const char16_t* kRunning = u"配置保存失败,先停止后再保存配置.\r\n";
 constexpr const char16_t* kEmptySource = u"配置保存失败,IP源或格式字符串不能为空.\r\n";
@@ -25,8 +28,9 @@ constexpr const char16_t* kMailIncomplete = u"配置保存失败, email设置都
 constexpr const char16_t* kNoContent =
     u"配置保存失败, 邮件内容不能为空,可用 @OLDIP/@NEWIP 代表新旧IP地址,用 @HOSTNAME "
     u"代表主机名.\r\n";
+constexpr const char16_t* kReadFailed = u"配置读取失败,无法读取配置文件: ";
 constexpr const char16_t* kWriteFailed = u"配置保存失败,无法写入配置文件: ";
-constexpr const char16_t* kWriteFailedEnd = u"\r\n";
+constexpr const char16_t* kPathEnd = u"\r\n";
 constexpr const char16_t* kSaved = u"配置保存成功.\r\n";
 
 // One key of settings.ini: where it lives, the field of the record it holds, the page's
@@ -76,6 +80,9 @@ const SettingKey kKeys[] = {
     {kSetting, u"bExec", FlagBinding{&AppSettings::bExec, &CSettingPage::bExec, false}},
     {kSetting, u"strExec",
      TextBinding{&AppSettings::strExec, &CSettingPage::strExec, kDefaultExec}},
+    // Keys added since: at the end, so the designed keys keep their order in a new file.
+    {kEmail, kSecurityKey,
+     NumberBinding{&AppSettings::nSecurity, &CSettingPage::nSecurity, kSecurityFollowsPort}},
     {kIp, kLastIpKey, TextBinding{&AppSettings::LastIP, nullptr, kNoAddress}},
 };
 
@@ -180,11 +187,20 @@ bool Store(plat::Profile& p, const AppSettings& s) {
 
 bool LoadSettings(CSettingPage& page, AppSettings& settings, const plat::ProfileFile& profile) {
     settings.bRunAtBoot = IsRunAtBootRegistered();
-    const plat::Profile p = profile.Read();
+    // A settings.ini that cannot be read (not a file, say) is neither waited for nor
+    // replaced: the run goes on with the defaults, and saving refuses to write over it.
+    plat::Profile p;
+    if (!profile.Path().empty() && !plat::ReadProfile(profile.Path(), p)) {
+        LogMessage(kReadFailed, profile.Path(), kPathEnd);
+        p = plat::Profile();
+    }
     for (const SettingKey& k : kKeys) {
         ReadKey(p, k, settings);
     }
     settings.strPwd = DecryptPassword(settings.strPwd);
+    if (!IsSecurity(settings.nSecurity)) {
+        settings.nSecurity = SecurityForPort(settings.Port);
+    }
     ToPage(settings, page);
     page.UpdateData(false);
     return true;
@@ -207,7 +223,7 @@ bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
     // leaves the settings, the file and the autostart entry as they were.
     AppSettings saved = FromPage(page, settings);
     if (!profile.Update([&](plat::Profile& p) { return Store(p, saved); })) {
-        LogMessage(kWriteFailed, profile.Path(), kWriteFailedEnd);
+        LogMessage(kWriteFailed, profile.Path(), kPathEnd);
         return false;
     }
     settings = saved;
@@ -220,6 +236,6 @@ bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address) 
     if (profile.WriteProfileStringW(kIp, kLastIpKey, address)) {
         return true;
     }
-    LogMessage(kWriteFailed, profile.Path(), kWriteFailedEnd);
+    LogMessage(kWriteFailed, profile.Path(), kPathEnd);
     return false;
 }

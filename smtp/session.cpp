@@ -166,15 +166,22 @@ int CSMTP::Connect(const char16_t* server, int port) {
     return 1;
 }
 
-int CSMTP::Greet() {
-    const std::u16string host = LocalHostName();
+int CSMTP::SendEhlo(const std::u16string& host) {
     SendText(u"EHLO " + host + u"\r\n");
     const int code = ReceiveReply();
+    if (code == kReceiveFailed) {
+        strLastError = kSocketError;
+    }
+    return code;
+}
+
+int CSMTP::Greet() {
+    const std::u16string host = LocalHostName();
+    const int code = SendEhlo(host);
     if (code == kExpected[static_cast<int>(Reply::Ehlo)].code) {
         return 1;
     }
     if (code == kReceiveFailed) {
-        strLastError = kSocketError;
         return 0;
     }
     // A server of the old protocol refuses EHLO and is greeted as it expects; the HELO
@@ -185,13 +192,11 @@ int CSMTP::Greet() {
 
 int CSMTP::GreetOverStartTls(const std::string& host) {
     const std::u16string name = LocalHostName();
-    SendText(u"EHLO " + name + u"\r\n");
     // The offer is read from the reply, which a server that refuses EHLO cannot make; the
     // credentials never go out in clear either way.
     bOffersStartTls = 0;
-    const int code = ReceiveReply();
+    const int code = SendEhlo(name);
     if (code == kReceiveFailed) {
-        strLastError = kSocketError;
         return 0;
     }
     if (code != kExpected[static_cast<int>(Reply::Ehlo)].code || !bOffersStartTls) {

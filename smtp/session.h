@@ -60,6 +60,9 @@ class CSMTP {
     int CheckResponse(Reply row);
     // The code of the next whole reply, or a negative number when none could be read.
     int ReceiveReply();
+    // Sends EHLO and returns the code of its reply, negative (with the text set) when none
+    // came.
+    int SendEhlo(const std::u16string& host);
     // EHLO, then HELO when EHLO is refused.
     int Greet();
     // EHLO, STARTTLS, the handshake and EHLO again; fails when STARTTLS is not offered.

@@ -1,8 +1,15 @@
 #include "textcodec/ascii_case.h"
 
+#include <algorithm>
+
 namespace {
-char16_t Lower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+template <typename Char>
+Char Lower(Char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<Char>(c + 32) : c;
+}
+template <typename Char>
+bool SameLetter(Char a, Char b) {
+    return Lower(a) == Lower(b);
 }
 }  // namespace
 
@@ -14,13 +21,16 @@ std::u16string LowerAscii(std::u16string text) {
 }
 
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameLetter<char16_t>);
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameLetter<char>);
+}
+
+std::size_t FindIgnoringAsciiCase(std::string_view text, std::string_view what) {
+    const auto found =
+        std::search(text.begin(), text.end(), what.begin(), what.end(), SameLetter<char>);
+    return found == text.end() && !what.empty() ? std::string_view::npos
+                                                : static_cast<std::size_t>(found - text.begin());
 }

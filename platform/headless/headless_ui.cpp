@@ -352,6 +352,22 @@ void HeadlessUi::ClickButton(HWND hwnd, int id) {
     }
     if (c->kind == ControlKind::CheckBox) {
         c->check = c->check ? 0 : 1;
+    } else if (c->kind == ControlKind::RadioButton) {
+        const auto& controls = window->tmpl().controls;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].id != id || controls[i].kind != ControlKind::RadioButton) {
+                continue;
+            }
+            std::size_t first, last;
+            RadioGroup(controls, i, first, last);
+            for (std::size_t j = first; j <= last; ++j) {
+                if (HeadlessWindow::Control* other = window->control(controls[j].id)) {
+                    other->check = 0;
+                }
+            }
+            break;
+        }
+        c->check = 1;
     }
     SendMessageW(hwnd, kWmCommand, MakeWParam(static_cast<unsigned>(id), kBnClicked), 0);
 }
@@ -387,7 +403,8 @@ void HeadlessUi::FocusListItem(HWND hwnd, int id, int item) {
         nm.uNewState = newState;
         nm.uOldState = oldState;
         nm.uChanged = kLvifState;
-        return SendMessageW(hwnd, kWmNotify, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
+        return SendMessageW(hwnd, kWmNotify, static_cast<WPARAM>(id),
+                            reinterpret_cast<LPARAM>(&nm));
     };
     if (c->focusedItem >= 0) {
         notify(c->focusedItem, 0, kLvisFocused | kLvisSelected);

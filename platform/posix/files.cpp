@@ -1,12 +1,15 @@
 #include "files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 #include "utf8.h"
 
@@ -42,6 +45,97 @@ std::string WriteTarget(const std::string& name) {
     return name;
 }
 
+// A new file being written for target is named target + kNewFileMark + six characters.
+constexpr const char* kNewFileMark = ".new-";
+constexpr size_t kNewFileMarkSize = 5;
+constexpr size_t kUniqueSize = 6;
+
+std::string FolderOf(const std::string& target) {
+    size_t slash = target.rfind('/');
+    return slash == std::string::npos ? "." : target.substr(0, slash + 1);
+}
+
+// New files that a writer killed on its way left beside target (each may hold the
+// password of settings.ini). Every writer holds a lock on its new file until it is
+// renamed, so a file whose lock can be had has no writer left.
+void RemoveLeftNewFiles(const std::string& target) {
+    size_t slash = target.rfind('/');
+    std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1) + kNewFileMark;
+    DIR* dir = ::opendir(FolderOf(target).c_str());
+    if (!dir) {
+        return;
+    }
+    int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view entryName = entry->d_name;
+        if (entryName.size() != base.size() + kUniqueSize || entryName.rfind(base, 0) != 0) {
+            continue;
+        }
+        int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A new file beside target, locked for as long as it is open; -1 when none can be made.
+int MakeNewFile(const std::string& target, std::string& temp) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // mkstemp makes the file readable and writable by its owner only until fchmod
+        // says otherwise, so a file holding a credential is never readable by others.
+        temp = target + kNewFileMark + std::string(kUniqueSize, 'X');
+        int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        // Another writer's clean-up may have taken the file between its making and the
+        // lock: then it is no longer at its name, and another is made.
+        struct stat made {
+        }, named{};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &made) == 0 &&
+            ::stat(temp.c_str(), &named) == 0 && made.st_ino == named.st_ino &&
+            made.st_dev == named.st_dev) {
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
+// Writes bytes to a new file beside target and renames it over target's name.
+bool ReplaceName(const std::string& target, const std::string& bytes, mode_t mode) {
+    RemoveLeftNewFiles(target);
+    std::string temp;
+    int fd = MakeNewFile(target, temp);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    // Closed only now: until the rename the lock says a writer is at work.
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        return false;
+    }
+    // The rename itself must reach the disk before the write counts as done.
+    int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
 }  // namespace
 
 FileRead ReadWholeFile(const std::u16string& path, std::size_t maxSize, std::string& bytes) {
@@ -49,7 +143,9 @@ FileRead ReadWholeFile(const std::u16string& path, std::size_t maxSize, std::str
     if (name.empty()) {
         return FileRead::Failed;
     }
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO for reading would wait for a writer, and a device may act on being
+    // opened: neither is waited for, and neither is read.
+    int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
     }
@@ -82,34 +178,12 @@ FileRead ReadWholeFile(const std::u16string& path, std::size_t maxSize, std::str
 
 bool ReplaceWholeFile(const std::u16string& path, const std::string& bytes, bool ownerOnly) {
     std::string name = ToUtf8(path);
-    if (name.empty()) {
-        return false;
-    }
-    std::string target = WriteTarget(name);
-    // mkstemp makes the file readable and writable by its owner only until fchmod says
-    // otherwise, so a file holding a credential is never readable by others on the way.
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    mode_t mode = ownerOnly ? 0600 : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself must reach the disk before the write counts as done.
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return !name.empty() && ReplaceName(WriteTarget(name), bytes, ownerOnly ? 0600 : 0644);
+}
+
+bool ReplaceFileAtName(const std::u16string& path, const std::string& bytes) {
+    std::string name = ToUtf8(path);
+    return !name.empty() && ReplaceName(name, bytes, 0644);
 }
 
 }  // namespace plat

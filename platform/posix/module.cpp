@@ -1,5 +1,6 @@
 #include "platform/module.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -20,6 +21,16 @@ std::u16string GetModuleFileNameW() {
         return {};
     }
     return FromUtf8(std::string_view(path, static_cast<size_t>(n)));
+}
+
+void* LoadModuleFunction(const std::u16string& path, const char* name, std::string& error) {
+    void* module = ::dlopen(ToCodePage(kCpUtf8, path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* function = module ? ::dlsym(module, name) : nullptr;
+    if (!function) {
+        const char* reason = ::dlerror();
+        error = reason ? reason : "unknown error";
+    }
+    return function;
 }
 
 }  // namespace plat

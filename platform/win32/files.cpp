@@ -149,4 +149,10 @@ bool ReplaceWholeFile(const std::u16string& path, const std::string& bytes, bool
     return true;
 }
 
+bool ReplaceFileAtName(const std::u16string& path, const std::string& bytes) {
+    // MoveFileEx replaces a symbolic link at the name with the file; it never writes
+    // through it.
+    return ReplaceWholeFile(path, bytes, false);
+}
+
 }  // namespace plat

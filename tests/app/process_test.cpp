@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,6 +296,33 @@ TEST_F(Process, HttpsSourceIsReadWhenItsCertificateIsTrusted) {
     EXPECT_EQ(StoredIP(), kAddress);
 }
 
+// Without a usable TLS library an https source fails with that reason; nothing else needs
+// the library.
+TEST_F(Process, WithoutTheTlsLibraryAnHttpsSourceSaysSo) {
+    const std::vector<std::string> env = {"LD_LIBRARY_PATH=" NO_LIBSSL_DIR};
+    NginxServer web;
+    TestPki pki;
+    ASSERT_TRUE(pki.Create()) << pki.error;
+    web.UseTls(pki.loopback.certFile, pki.loopback.keyFile);
+    ASSERT_TRUE(web.Start({{"ip.html", "IP:[203.0.113.7]"}})) << web.Error();
+    Config config;
+    config.source = "https://localhost:" + std::to_string(web.port()) + "/ip.html";
+    WriteIni(config);
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_}, env);
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_TRUE(Has(Bodies(run.out), "与 [localhost:" + std::to_string(web.port()) +
+                                         "] 建立加密连接失败: 无法加载TLS库."))
+        << run.out;
+    EXPECT_EQ(StoredIP(), "(none)");
+
+    StartIpSource();
+    config.source = SourceUrl();
+    WriteIni(config);
+    run = Zembra({"--headless", "--once", "--dir", dir_}, env);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(StoredIP(), kAddress);
+}
+
 TEST_F(Process, FolderFromTheEnvironmentOrRelative) {
     StartIpSource();
     Config config;
@@ -503,6 +533,137 @@ TEST_F(Process, NonsenseSettingsStartAndRun) {
     EXPECT_TRUE(Has(Bodies(run.out), "最新IP: [203.0.113.7], 已报告的IP: [].")) << run.out;
     EXPECT_EQ(StoredIP(), kAddress) << "the command step stores, whatever the mail does";
 }
+
+// The files a running process has mapped, from its own map.
+std::set<std::string> MappedFiles(pid_t pid) {
+    std::set<std::string> files;
+    std::istringstream maps(ReadBytes("/proc/" + std::to_string(pid) + "/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        const size_t path = line.find('/');
+        if (path != std::string::npos) {
+            files.insert(line.substr(path));
+        }
+    }
+    return files;
+}
+
+bool HasLibrary(const std::set<std::string>& files, const std::string& prefix) {
+    return std::any_of(files.begin(), files.end(), [&](const std::string& file) {
+        return std::filesystem::path(file).filename().string().rfind(prefix, 0) == 0;
+    });
+}
+
+// A loopback server that takes connections and never answers: a program that reached it
+// waits there with every library its mode needs loaded.
+class SilentServer {
+  public:
+    SilentServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(listen(listener_, 8), 0);
+        EXPECT_EQ(getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~SilentServer() {
+        for (int c : taken_) {
+            close(c);
+        }
+        close(listener_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int port() const { return port_; }
+
+    bool TakeConnection(std::chrono::milliseconds timeout) {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(timeout.count())) != 1) {
+            return false;
+        }
+        const int c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0) {
+            taken_.push_back(c);
+        }
+        return c >= 0;
+    }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> taken_;
+};
+
+TEST_F(Process, HeadlessModesLoadNoQt) {
+    SilentServer silent;
+    Config config;
+    config.source = "http://127.0.0.1:" + std::to_string(silent.port()) + "/ip.html";
+    config.port = silent.port();
+    WriteIni(config);
+    const std::vector<std::vector<std::string>> modes = {
+        {"--headless"},
+        {"--headless", "--once"},
+        {"--headless", "--test", "ip"},
+        {"--headless", "--test", "mail"},
+    };
+    for (auto args : modes) {
+        SCOPED_TRACE(args.back());
+        args.insert(args.end(), {"--dir", dir_});
+        const pid_t pid = Spawn(args);
+        // Connected to its peer: the mode has everything it will use loaded.
+        const bool reached = silent.TakeConnection(20s);
+        const auto files = MappedFiles(pid);
+        kill(pid, SIGTERM);
+        Outcome run = Wait(pid, 20s);
+        ASSERT_TRUE(reached) << run.out << run.err;
+        EXPECT_TRUE(HasLibrary(files, "libsmtp.so")) << "the map was read";
+        EXPECT_FALSE(HasLibrary(files, "libQt")) << run.out;
+        EXPECT_FALSE(HasLibrary(files, "zembra-desktop")) << run.out;
+    }
+}
+
+TEST_F(Process, HelpAndVersionLoadNoQt) {
+    // Too short-lived to read its map from outside: the loader's own record of every file
+    // it loads (dlopen included) stands in for it.
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const std::string record = dir_ + "/loader";
+        Outcome run = Zembra({option}, {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + record});
+        EXPECT_EQ(run.code, 0) << run.err;
+        std::string loaded;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            if (entry.path().filename().string().rfind("loader.", 0) == 0) {
+                loaded += ReadBytes(entry.path().string());
+                std::filesystem::remove(entry.path());
+            }
+        }
+        EXPECT_NE(loaded.find("libsmtp.so"), std::string::npos) << "the record was kept";
+        EXPECT_EQ(loaded.find("libQt"), std::string::npos) << loaded;
+        EXPECT_EQ(loaded.find("zembra-desktop"), std::string::npos) << loaded;
+    }
+}
+
+#ifdef ZEMBRA_WITH_QT
+TEST_F(Process, DesktopLoadsItsModuleAndQt) {
+    SilentServer silent;
+    Config config;
+    config.source = "http://127.0.0.1:" + std::to_string(silent.port()) + "/ip.html";
+    config.autoRun = true;
+    WriteIni(config);
+    const pid_t pid = Spawn({"--dir", dir_}, {"QT_QPA_PLATFORM=offscreen"});
+    // Its first check reaches the source once the window is up.
+    const bool reached = silent.TakeConnection(30s);
+    const auto files = MappedFiles(pid);
+    kill(pid, SIGTERM);
+    Outcome run = Wait(pid, 20s);
+    ASSERT_TRUE(reached) << run.out << run.err;
+    EXPECT_TRUE(HasLibrary(files, "zembra-desktop.so"));
+    EXPECT_TRUE(HasLibrary(files, "libQt6Widgets"));
+}
+#endif
 
 }  // namespace
 }  // namespace app_testing

@@ -287,6 +287,36 @@ TEST_F(Report, UnwritableAddressFileSkipsTheCommandAndStores) {
     EXPECT_FALSE(Exists(File("args.txt")));
 }
 
+// A link put where IP.TXT or TESTIP.TXT goes is replaced by the file; what it points at
+// stays as it was.
+TEST_F(Report, ALinkInPlaceOfTheAddressFileIsReplacedNotFollowed) {
+    StartIpSource();
+    Config config;
+    config.source = SourceUrl();
+    config.exec = true;
+    config.command = CommandScript();
+    Start(config);
+    for (const char* name : {"IP.TXT", "TESTIP.TXT"}) {
+        SCOPED_TRACE(name);
+        const std::string victim = File(std::string("victim of ") + name);
+        WriteBytes(victim, "precious");
+        std::filesystem::create_symlink(victim, File(name));
+        if (std::string(name) == "IP.TXT") {
+            ui.ClickButton(Main(), plat::kIdOk);
+            ASSERT_TRUE(WaitChecks(1));
+            ui.ClickButton(Main(), plat::kIdOk);
+        } else {
+            ui.ClickButton(Page(), IDC_TEST_COMMAND);
+            ASSERT_TRUE(WaitTests(1));
+        }
+        EXPECT_EQ(ReadBytes(victim), "precious");
+        EXPECT_FALSE(std::filesystem::is_symlink(File(name)));
+        EXPECT_EQ(ReadBytes(File(name)),
+                  AddressFileBytes(std::string(name) == "IP.TXT" ? kAddress : "0.0.0.0"));
+    }
+    EXPECT_TRUE(WaitCommandRuns(2));
+}
+
 // Whichever step stores the address, a settings.ini that cannot take it fails the check
 // (so --once exits 1) with the save's own message.
 TEST_F(Report, AnAddressThatCannotBeStoredFailsTheCheck) {

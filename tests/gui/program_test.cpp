@@ -261,6 +261,10 @@ class ProgramTest : public ::testing::Test {
         ASSERT_NE(logPage_, nullptr);
         g_pMainDlg->onCheckDone = [this](bool ok) { checks_.push_back(ok); };
         g_pMainDlg->onTestDone = [this](bool ok) { tests_.push_back(ok); };
+        // Taken before any event is handled: a quick first check may end while the window
+        // is being activated.
+        startTitle_ = Main()->windowTitle();
+        startTip_ = Tray() != nullptr ? Tray()->toolTip() : QString();
         if (Main()->isVisible()) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
         }
@@ -340,6 +344,8 @@ class ProgramTest : public ::testing::Test {
     std::unique_ptr<plat::QtUi> ui_;
     std::shared_ptr<LogLines> log_ = std::make_shared<LogLines>();
     bool started_ = false;
+    QString startTitle_;
+    QString startTip_;
     plat::HWND main_ = nullptr;
     plat::HWND page_ = nullptr;
     plat::HWND logPage_ = nullptr;
@@ -400,6 +406,21 @@ TEST_F(ProgramTest, EveryControlTakesTheClickAtItsCentre) {
                 << "control " << ctl.id << " is under "
                 << (hit ? hit->metaObject()->className() : "nothing");
         }
+    }
+}
+
+// At the template's metrics the security choices of the settings page show their whole
+// text: none is cut off by the one beside it.
+TEST_F(ProgramTest, TheSecurityChoicesShowTheirWholeText) {
+    WriteSettings(RefusedSettings());
+    Start();
+    for (const plat::ControlTemplate& ctl : SettingPageTemplate().controls) {
+        if (ctl.kind != plat::ControlKind::RadioButton)
+            continue;
+        QWidget* control = plat::QtControlOf(page_, ctl.id);
+        ASSERT_NE(control, nullptr) << ctl.id;
+        EXPECT_LE(control->sizeHint().width(), control->width())
+            << "control " << ctl.id << " " << Utf8(ctl.text);
     }
 }
 
@@ -619,9 +640,9 @@ TEST_F(ProgramTest, TitleAndTrayTipFollowTheAddress) {
         "/ip.html\r\nstrFmt=[*]\r\n[IP]\r\nLastIP=10.1.2.3\r\n");
     Start();
     // The address of the last run first; with bAutoRun the check is already under way.
-    EXPECT_EQ(Main()->windowTitle(), "10.1.2.3 - Zembra V1.26 - by Tavo");
+    EXPECT_EQ(startTitle_, "10.1.2.3 - Zembra V1.26 - by Tavo");
     ASSERT_NE(Tray(), nullptr);
-    EXPECT_EQ(Tray()->toolTip(), "10.1.2.3");
+    EXPECT_EQ(startTip_, "10.1.2.3");
     EXPECT_TRUE(LogShown());
     EXPECT_EQ(RunText(), "停止");
 

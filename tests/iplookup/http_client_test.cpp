@@ -27,6 +27,7 @@ bool Open(HttpClient& client, std::uint16_t port, int deadlineMs = 5000) {
 struct Body {
     std::string bytes;
     std::vector<int> results;  // every receiveBody result, the last one 0 or less
+    bool complete = false;
 };
 
 Body ReadBody(HttpClient& client) {
@@ -40,6 +41,7 @@ Body ReadBody(HttpClient& client) {
         }
         body.bytes.append(block.data(), static_cast<std::size_t>(n));
     }
+    body.complete = client.bodyComplete;
     return body;
 }
 
@@ -62,6 +64,15 @@ Body FetchHeld(const std::string& head, const std::vector<std::string>& pieces,
         *clientClosedFirst = server.clientClosedFirst();
     }
     return body;
+}
+
+// Serves the response and closes.
+Body FetchClosed(const std::string& response) {
+    ScriptedServer server(Reply(response));
+    HttpClient client;
+    EXPECT_TRUE(Open(client, server.port()));
+    EXPECT_TRUE(client.receiveHead());
+    return ReadBody(client);
 }
 
 TEST(HttpClientTest, SendsExactlyTheDesignedRequest) {
@@ -167,7 +178,7 @@ TEST(HttpClientTest, StatusCodeIsTheThreeCharactersAfterTheVersion) {
     }
 }
 
-TEST(HttpClientTest, HeaderLookupIsCaseSensitiveAndNeedsTheSpace) {
+TEST(HttpClientTest, HeaderLookupIgnoresLetterCaseAndNeedsTheSpace) {
     const std::string longValue(256, 'v');
     const std::string head =
         "HTTP/1.1 200 OK\r\n"
@@ -187,7 +198,7 @@ TEST(HttpClientTest, HeaderLookupIsCaseSensitiveAndNeedsTheSpace) {
     HttpClient client;
     ASSERT_TRUE(Open(client, server.port()));
     ASSERT_TRUE(client.receiveHead());
-    EXPECT_EQ(client.contentLength, 0);
+    EXPECT_EQ(client.contentLength, 5);
     EXPECT_FALSE(client.chunked);
 
     struct Lookup {
@@ -199,8 +210,12 @@ TEST(HttpClientTest, HeaderLookupIsCaseSensitiveAndNeedsTheSpace) {
         {"Content-Type", 9, "text/html"},
         {"X-Empty", 0, ""},
         {"content-length", 1, "5"},
-        {"Content-Length", -1, ""},  // written without the space after the colon
-        {"Content-type", -1, ""},
+        // The first line of that name in any case; the one without the space after the
+        // colon is never found.
+        {"Content-Length", 1, "5"},
+        {"Content-type", 9, "text/html"},
+        {"CONTENT-TYPE", 9, "text/html"},
+        {"Content-Typ", -1, ""},
         {"X-Long", -1, ""},  // a value of more than 255 bytes
         {"X-Max", 255, std::string(255, 'm')},
         {"Server", 5, "a: b "},       // not trimmed
@@ -272,6 +287,7 @@ TEST(HttpClientChunkedTest, DecodesTheBodyWhereverTheSegmentsSplitIt) {
         const Body got =
             FetchHeld(kChunkedHead, {body.substr(0, cut), body.substr(cut)}, &clientClosed);
         EXPECT_EQ(got.bytes, kAlphabet) << "cut at " << cut;
+        EXPECT_TRUE(got.complete) << "cut at " << cut;
         EXPECT_LE(got.results.back(), 0);
         EXPECT_TRUE(clientClosed) << "the last chunk ends the body, cut at " << cut;
     }
@@ -311,45 +327,68 @@ TEST(HttpClientChunkedTest, BrokenOrEndedCodingEndsTheBody) {
         const char* name;
         std::string wire;
         std::string body;  // what came before the break
+        bool complete;     // the last chunk came before it
     };
     const Case cases[] = {
         {"size line of 100 bytes",
-         "1a;" + std::string(95, 'x') + "\r\n" + kAlphabet + "\r\n0\r\n\r\n", kAlphabet},
+         "1a;" + std::string(95, 'x') + "\r\n" + kAlphabet + "\r\n0\r\n\r\n", kAlphabet, true},
         {"size line over 100 bytes",
-         "1a;" + std::string(96, 'x') + "\r\n" + kAlphabet + "\r\n0\r\n\r\n", ""},
-        {"negative size", "-1a\r\n" + kAlphabet + "\r\n0\r\n\r\n", ""},
-        {"size overflows", "80000000\r\n" + kAlphabet + "\r\n0\r\n\r\n", ""},
-        {"size of the largest number", "7fffffff\r\n" + kAlphabet + "\r\n0\r\n\r\n", ""},
-        {"data not followed by CR LF", "5\r\nhelloXX\r\n5\r\nworld\r\n0\r\n\r\n", "hello"},
-        {"CR without LF", "5\r\nhello\rX5\r\nworld\r\n0\r\n\r\n", "hello"},
-        {"second chunk broken", "5\r\nhello\r\n5\r\nworldXX0\r\n\r\n", "helloworld"},
-        {"trailer after the last chunk", "5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n", "hello"},
-        {"bytes after the last chunk", "5\r\nhello\r\n0\r\n\r\n5\r\nworld\r\n0\r\n\r\n", "hello"},
-        {"size with 0x and white space", " 0x1A\r\n" + kAlphabet + "\r\n0\r\n\r\n", kAlphabet},
+         "1a;" + std::string(96, 'x') + "\r\n" + kAlphabet + "\r\n0\r\n\r\n", "", false},
+        {"negative size", "-1a\r\n" + kAlphabet + "\r\n0\r\n\r\n", "", false},
+        {"size overflows", "80000000\r\n" + kAlphabet + "\r\n0\r\n\r\n", "", false},
+        {"size of the largest number", "7fffffff\r\n" + kAlphabet + "\r\n0\r\n\r\n", "", false},
+        {"data not followed by CR LF", "5\r\nhelloXX\r\n5\r\nworld\r\n0\r\n\r\n", "hello", false},
+        {"CR without LF", "5\r\nhello\rX5\r\nworld\r\n0\r\n\r\n", "hello", false},
+        {"second chunk broken", "5\r\nhello\r\n5\r\nworldXX0\r\n\r\n", "helloworld", false},
+        {"trailer after the last chunk", "5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n", "hello", true},
+        {"bytes after the last chunk", "5\r\nhello\r\n0\r\n\r\n5\r\nworld\r\n0\r\n\r\n", "hello",
+         true},
+        {"size with 0x and white space", " 0x1A\r\n" + kAlphabet + "\r\n0\r\n\r\n", kAlphabet,
+         true},
         {"upper-case hexadecimal with extension", "1A ; x=\"y\"\r\n" + kAlphabet + "\r\n0\r\n\r\n",
-         kAlphabet},
+         kAlphabet, true},
     };
     for (const Case& c : cases) {
         bool clientClosed = false;
         const Body got = FetchHeld(kChunkedHead, {c.wire}, &clientClosed);
         EXPECT_EQ(got.bytes, c.body) << c.name;
+        EXPECT_EQ(got.complete, c.complete) << c.name;
         EXPECT_LE(got.results.back(), 0) << c.name;
         EXPECT_TRUE(clientClosed) << c.name;
     }
 }
 
-Body FetchClosed(const std::string& response) {
-    ScriptedServer server(Reply(response));
-    HttpClient client;
-    EXPECT_TRUE(Open(client, server.port()));
-    EXPECT_TRUE(client.receiveHead());
-    return ReadBody(client);
+TEST(HttpClientChunkedTest, AnEndBeforeTheLastChunkLeavesTheBodyIncomplete) {
+    const std::string cut[] = {"", "5\r\nhello\r\n", "5\r\nhel", "5\r\nhello\r\n0"};
+    for (const std::string& wire : cut) {
+        // The server closes...
+        const Body closed = FetchClosed(kChunkedHead + wire);
+        EXPECT_FALSE(closed.complete) << wire;
+        EXPECT_LE(closed.results.back(), 0) << wire;
+        // ...or holds the line until the deadline.
+        Script held = Reply(kChunkedHead + wire);
+        held.stall = true;
+        ScriptedServer server(std::move(held));
+        HttpClient client;
+        ASSERT_TRUE(Open(client, server.port(), 300));
+        ASSERT_TRUE(client.receiveHead());
+        const Body timedOut = ReadBody(client);
+        EXPECT_FALSE(timedOut.complete) << wire;
+        EXPECT_EQ(timedOut.results.back(), plat::kSocketError) << wire;
+    }
 }
 
-TEST(HttpClientChunkedTest, OnlyTheExactValueChunkedDecodes) {
+TEST(HttpClientChunkedTest, TheCodingIsChunkedInAnyLetterCase) {
     const std::string wire = "5\r\nhello\r\n0\r\n\r\n";
-    for (const char* field : {"Transfer-Encoding: Chunked", "Transfer-Encoding: chunked ",
-                              "transfer-encoding: chunked", "Transfer-Encoding:chunked"}) {
+    for (const char* field : {"Transfer-Encoding: Chunked", "transfer-encoding: chunked",
+                              "TRANSFER-ENCODING: CHUNKED"}) {
+        const Body got =
+            FetchClosed("HTTP/1.1 200 OK\r\n" + std::string(field) + "\r\n\r\n" + wire);
+        EXPECT_EQ(got.bytes, "hello") << field;
+        EXPECT_TRUE(got.complete) << field;
+    }
+    // The value is the whole rest of the line, and the field needs its space.
+    for (const char* field : {"Transfer-Encoding: chunked ", "Transfer-Encoding:chunked"}) {
         const Body got =
             FetchClosed("HTTP/1.1 200 OK\r\n" + std::string(field) + "\r\n\r\n" + wire);
         EXPECT_EQ(got.bytes, wire) << field;
@@ -380,13 +419,13 @@ TEST(HttpClientPlainTest, ContentLengthEndsTheBodyWithoutWaitingForTheServer) {
 }
 
 TEST(HttpClientPlainTest, WithoutAUsableContentLengthTheBodyRunsToTheClose) {
-    for (const char* field :
-         {"", "Content-Length: 0\r\n", "Content-Length:3\r\n", "content-length: 3\r\n",
-          "Content-Length: -3\r\n", "Content-Length: abc\r\n"}) {
+    for (const char* field : {"", "Content-Length: 0\r\n", "Content-Length:3\r\n",
+                              "Content-Length: -3\r\n", "Content-Length: abc\r\n"}) {
         const Body got =
             FetchClosed("HTTP/1.1 200 OK\r\n" + std::string(field) + "\r\n" + "abcdefgh");
         EXPECT_EQ(got.bytes, "abcdefgh") << field;
         EXPECT_EQ(got.results.back(), 0) << field;
+        EXPECT_TRUE(got.complete) << field;
     }
 }
 
@@ -417,8 +456,32 @@ TEST(HttpClientPlainTest, ATimedOutReceiveEndsTheBodyWithItsError) {
     const Body got = ReadBody(client);
     EXPECT_EQ(got.bytes, "abc");
     EXPECT_EQ(got.results, (std::vector<int>{3, plat::kSocketError}));
+    // Only the server's close ends a body without a length.
+    EXPECT_FALSE(got.complete);
     EXPECT_FALSE(client.connected);
     EXPECT_TRUE(server.clientClosedFirst());
+}
+
+// Where the framing says more is to come, an end before it leaves the body incomplete.
+TEST(HttpClientPlainTest, ABodyCutShortOfItsLengthIsIncomplete) {
+    struct Case {
+        std::string head;
+        std::string body;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"Content-Length: 100\r\n", "ip=203.0.11;", false},
+        {"content-length: 100\r\n", "ip=203.0.11;", false},
+        {"Content-Length: 13\r\n", "ip=203.0.11;", false},
+        {"Content-Length: 12\r\n", "ip=203.0.11;", true},
+        {"", "ip=203.0.11;", true},
+    };
+    for (const Case& c : cases) {
+        const Body got = FetchClosed("HTTP/1.1 200 OK\r\n" + c.head + "\r\n" + c.body);
+        EXPECT_EQ(got.bytes, c.body) << c.head;
+        EXPECT_EQ(got.complete, c.complete) << c.head;
+        EXPECT_LE(got.results.back(), 0) << c.head;
+    }
 }
 
 }  // namespace

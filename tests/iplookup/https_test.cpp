@@ -7,6 +7,8 @@
 
 #include "pages.h"
 #include "query_harness.h"
+#include "scripted_server.h"
+#include "support/free_port.h"
 #include "support/nginx_server.h"
 #include "support/test_ca.h"
 
@@ -23,7 +25,9 @@ class HttpsQueryTest : public testing::Test {
             return;
         }
         trust_ = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki_->trusted.caFile());
-        good_ = Serve(&pki_->loopback);
+        plainTarget_ = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/ip";
+        good_ = Serve(&pki_->loopback,
+                      "        location = /to-plain { return 302 " + plainTarget_ + "; }\n");
         untrusted_ = Serve(&pki_->untrusted);
         otherName_ = Serve(&pki_->otherName);
         plain_ = Serve(nullptr);
@@ -38,8 +42,10 @@ class HttpsQueryTest : public testing::Test {
     }
 
     // nginx serving the page over TLS with the certificate, or plain HTTP without one.
-    static std::unique_ptr<NginxServer> Serve(const ServerCertificate* cert) {
+    static std::unique_ptr<NginxServer> Serve(const ServerCertificate* cert,
+                                              const std::string& config = {}) {
         auto server = std::make_unique<NginxServer>();
+        server->AddServerConfig(config);
         if (cert != nullptr) {
             server->UseTls(cert->certFile, cert->keyFile);
         }
@@ -67,6 +73,7 @@ class HttpsQueryTest : public testing::Test {
     static std::unique_ptr<ScopedEnv> trust_;
     static std::unique_ptr<NginxServer> good_, untrusted_, otherName_, plain_;
     static std::string error_;
+    static std::string plainTarget_;
     QueryHarness harness_;
 };
 
@@ -75,6 +82,7 @@ std::unique_ptr<ScopedEnv> HttpsQueryTest::trust_;
 std::unique_ptr<NginxServer> HttpsQueryTest::good_, HttpsQueryTest::untrusted_,
     HttpsQueryTest::otherName_, HttpsQueryTest::plain_;
 std::string HttpsQueryTest::error_;
+std::string HttpsQueryTest::plainTarget_;
 
 // By name and by address: the same request, the same log as over plain HTTP.
 TEST_F(HttpsQueryTest, FindsTheAddressWithTheDesignedRequestAndLog) {
@@ -130,6 +138,34 @@ TEST_F(HttpsQueryTest, EachFailedHandshakeIsLoggedWithItsReason) {
                                                    u"] 建立加密连接失败: " + c.reason}));
         EXPECT_EQ(c.server->AccessLog().find("GET "), std::string::npos) << "nothing was asked";
     }
+}
+
+// A plain source that moved to https is followed there; an https source is never sent
+// back to plain HTTP: that redirect is the page, searched as designed.
+TEST_F(HttpsQueryTest, RedirectsGoFromHttpToHttpsButNotBack) {
+    const std::u16string secure = Url("localhost", *good_);
+    ScriptedServer moved(Reply(
+        "HTTP/1.1 301 Moved Permanently\r\nLocation: " + std::string(secure.begin(), secure.end()) +
+        "\r\nContent-Length: 0\r\n\r\n"));
+    const std::u16string plain = LoopbackUrl(moved.port(), u"/ip");
+    QueryResult result = harness_.Run(plain, kDefaultFormat);
+    EXPECT_EQ(result.wParam, 0u);
+    EXPECT_EQ(result.address, kPageAddress);
+    auto lines = LogCapture::Get().Lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], u"连接成功, IP源返回 [HTTP 301],重定向到: " + secure + u"\r\n");
+    EXPECT_EQ(lines[2], u"正在连接到IP源: " + secure + u" ...\r\n");
+
+    LogCapture::Get().Clear();
+    const std::u16string back =
+        Wide("https://localhost:" + std::to_string(good_->port()) + "/to-plain");
+    result = harness_.Run(back, kDefaultFormat);
+    EXPECT_EQ(result.wParam, 1u);
+    lines = LogCapture::Get().Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], u"拒绝从HTTPS重定向到HTTP: " + Wide(plainTarget_) + u".\r\n");
+    EXPECT_EQ(lines[2], u"连接成功, IP源返回 [HTTP 302],正在接收数据 ...\r\n");
+    EXPECT_EQ(lines.back(), u"读取IP失败,请检查读取格式: 您的IP地址是：[*].\r\n");
 }
 
 }  // namespace

@@ -78,6 +78,20 @@ std::string HeadOfSize(std::size_t size) {
     return start + std::string(size - start.size() - 4, 'p') + "\r\n\r\n";
 }
 
+// Each byte a piece of its own.
+std::vector<std::string> Bytes(const std::string& text) {
+    std::vector<std::string> pieces;
+    for (char c : text) {
+        pieces.emplace_back(1, c);
+    }
+    return pieces;
+}
+
+std::vector<std::string> WithHead(const std::string& head, std::vector<std::string> pieces) {
+    pieces.insert(pieces.begin(), head);
+    return pieces;
+}
+
 Script Held(Script script) {
     script.stall = true;
     return script;
@@ -114,30 +128,63 @@ std::vector<WorkerCase> Cases() {
          kIpFormat,
          u"10.20.30.40",
          {Connected(200), Received(22), Found(u"10.20.30.40", kIpFormat)}},
+        // Broken coding ends the body before its last chunk: the page is not whole.
         {"ChunkSizeLineOver100Bytes",
          Reply(kChunked + "16;" + std::string(120, 'x') +
                "\r\n<p>ip=10.20.30.40;</p>\r\n0\r\n\r\n"),
          kIpFormat,
          std::nullopt,
-         {Connected(200), Received(0), kEmptyPage}},
+         {Connected(200), kReceiveFailed}},
         {"NegativeChunkSize",
          Reply(kChunked + "-16\r\n<p>ip=10.20.30.40;</p>\r\n0\r\n\r\n"),
          kIpFormat,
          std::nullopt,
-         {Connected(200), Received(0), kEmptyPage}},
-        // The coding breaks after the first chunk: what came before it is the page.
+         {Connected(200), kReceiveFailed}},
         {"ChunkDataNotFollowedByCrLf",
          Held(Reply(kChunked + "5\r\nip=1;XX\r\n3\r\nabc\r\n0\r\n\r\n")),
          kIpFormat,
-         u"1",
-         {Connected(200), Received(5), Found(u"1", kIpFormat)}},
+         std::nullopt,
+         {Connected(200), kReceiveFailed}},
+        {"ChunkedCutByTheClose",
+         Reply(kChunked + "6\r\nip=1.2\r\n"),
+         u"ip=*",
+         std::nullopt,
+         {Connected(200), kReceiveFailed}},
+        {"ChunkedCutByTheDeadline",
+         Held(Reply(kChunked + "6\r\nip=1.2\r\n")),
+         u"ip=*",
+         std::nullopt,
+         {Connected(200), kReceiveFailed},
+         500},
+        {"TrailerAfterTheLastChunk",
+         Reply(kChunked + "b\r\nip=1.2.3.4;\r\n0\r\nX-Checked: 1\r\n\r\n"),
+         kIpFormat,
+         u"1.2.3.4",
+         {Connected(200), Received(11), Found(u"1.2.3.4", kIpFormat)}},
+        // Field names and the coding's name in any letter case.
+        {"LowerCaseChunked",
+         Reply("HTTP/1.1 200 OK\r\ntransfer-encoding: Chunked\r\n\r\n"
+               "6\r\nip=1.2\r\n5\r\n.3.4;\r\n0\r\n\r\n"),
+         kIpFormat,
+         u"1.2.3.4",
+         {Connected(200), Received(11), Found(u"1.2.3.4", kIpFormat)}},
+        {"BodyShorterThanItsLength",
+         Reply("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nip=203.0.11;"),
+         kIpFormat,
+         std::nullopt,
+         {Connected(200), kReceiveFailed}},
+        {"LowerCaseLengthCutShort",
+         Reply("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nip=203.0.11;"),
+         kIpFormat,
+         std::nullopt,
+         {Connected(200), kReceiveFailed}},
         {"ContentLengthWithoutItsSpace",
          Reply("HTTP/1.1 200 OK\r\nContent-Length:5\r\n\r\nip=1.2.3.4;"),
          kIpFormat,
          u"1.2.3.4",
          {Connected(200), Received(11), Found(u"1.2.3.4", kIpFormat)}},
         {"LowerCaseContentLength",
-         Reply("HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nip=1.2.3.4;"),
+         Held(Reply("HTTP/1.1 200 OK\r\ncontent-length: 11\r\n\r\nip=1.2.3.4;")),
          kIpFormat,
          u"1.2.3.4",
          {Connected(200), Received(11), Found(u"1.2.3.4", kIpFormat)}},
@@ -257,13 +304,26 @@ std::vector<WorkerCase> Cases() {
          std::nullopt,
          {kReceiveFailed},
          300},
-        // The time-out ends the body like the close would; the page up to there is searched.
+        // Without a length only the close ends the page: at the deadline it is not whole.
         {"StallAfterTheAddress",
          Held(Split({kOk, "ip=7.7.7.7;", "more"})),
          kIpFormat,
-         u"7.7.7.7",
-         {Connected(200), Received(15), Found(u"7.7.7.7", kIpFormat)},
-         300},
+         std::nullopt,
+         {Connected(200), kReceiveFailed},
+         500},
+        // One byte every 40 ms would take seconds: the deadline ends the query first.
+        {"TricklingHead",
+         Split(Bytes("HTTP/1.1 200 OK\r\nServer: slow\r\n\r\nip=1;"), 40),
+         kIpFormat,
+         std::nullopt,
+         {kReceiveFailed},
+         500},
+        {"TricklingBody",
+         Split(WithHead(kOk, Bytes("ip=1.2.3.4;" + std::string(10, ' '))), 40),
+         kIpFormat,
+         std::nullopt,
+         {Connected(200), kReceiveFailed},
+         500},
         {"ClosedBeforeTheHead", Script{}, kIpFormat, std::nullopt, {kReceiveFailed}},
         {"ObjectWithQuery",
          Reply(kOk + "ip=1;"),
@@ -337,6 +397,21 @@ TEST(IpQueryFailureTest, UnreachableSourcesFailWithTheConnectMessage) {
         EXPECT_FALSE(result.hasAddress);
         EXPECT_TRUE(result.descriptorsBack);
     }
+}
+
+// A server that never answers the connect holds the query no longer than its deadline.
+TEST(IpQueryFailureTest, UnansweredConnectEndsAtTheDeadline) {
+    UnansweredPort silent;
+    ASSERT_NE(silent.port(), 0);
+    QueryHarness harness;
+    const std::u16string url = LoopbackUrl(silent.port(), u"/ip");
+    const QueryResult result = harness.Run(url, kIpFormat, 300);
+    EXPECT_EQ(
+        LogCapture::Get().Lines(),
+        (std::vector<std::u16string>{Connecting(url), NotConnected(u"127.0.0.1", silent.port())}));
+    EXPECT_EQ(result.messages, 1);
+    EXPECT_EQ(result.wParam, 1u);
+    EXPECT_TRUE(result.descriptorsBack);
 }
 
 // With no descriptor left for the process, the socket cannot be created.

@@ -14,6 +14,7 @@
 
 #include "platform/module.h"
 #include "platform/socket.h"
+#include "support/free_port.h"
 
 namespace {
 
@@ -87,23 +88,6 @@ TEST(Socket, RefusedConnectionAndHostName) {
     EXPECT_EQ(GetHostName(name, 0), kSocketError);
 }
 
-// A listener whose accept queue is full: the kernel drops further SYNs, so a connect to it
-// waits as one to a host that never answers.
-struct FullListener : Listener {
-    FullListener() {
-        ::listen(fd, 0);
-        for (SOCKET& s : queued) {
-            s = CreateTcpSocket();
-            Connect(s, htonl(INADDR_LOOPBACK), port, DeadlineIn(200));
-        }
-    }
-    ~FullListener() {
-        for (SOCKET s : queued)
-            CloseSocket(s);
-    }
-    SOCKET queued[2] = {kInvalidSocket, kInvalidSocket};
-};
-
 TEST(SocketDeadline, EachCallEndsByTheDeadline) {
     using std::chrono::milliseconds;
     const auto took = [](auto call) {
@@ -112,10 +96,11 @@ TEST(SocketDeadline, EachCallEndsByTheDeadline) {
         return std::pair{rc, std::chrono::steady_clock::now() - start};
     };
     {
-        FullListener full;
+        UnansweredPort silent;
+        ASSERT_NE(silent.port(), 0);
         SOCKET s = CreateTcpSocket();
-        const auto [rc, time] =
-            took([&] { return Connect(s, htonl(INADDR_LOOPBACK), full.port, DeadlineIn(150)); });
+        const auto [rc, time] = took(
+            [&] { return Connect(s, htonl(INADDR_LOOPBACK), silent.port(), DeadlineIn(150)); });
         EXPECT_EQ(rc, kSocketError);
         EXPECT_GE(time, milliseconds(140));
         EXPECT_LT(time, milliseconds(3000));

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,7 +134,8 @@ TEST_F(SettingsStore, ASaveWritesTheFileAndItReadsBackAfterARestart) {
         "strContent=\"" +
         Utf8(u"第一行") +
         "\\x0D\\x0A  @OLDIP -> @NEWIP  \\x0D\\x0A\"done\"\"\n"
-        "strSubject=\n";
+        "strSubject=\n"
+        "nSecurity=0\n";  // the connection's security, after the designed keys
     EXPECT_EQ(ReadBytes(File()), expected);
     EXPECT_EQ(ReadBytes(File()).find(Utf8(u"秘密")), std::string::npos);
     struct stat st {};
@@ -364,6 +369,95 @@ TEST_F(SettingsStore, TheAutostartEntryCarriesTheFolder) {
     EXPECT_EQ(RunAtBootCommand(), u"");
     EXPECT_FALSE(ApplyRunAtBoot(true));
     SetRunAtBootFolder(u"");
+}
+
+// A settings.ini that is no file (a FIFO would hang a plain open) is neither read nor
+// replaced: the defaults are used, and a save is refused.
+TEST_F(SettingsStore, ASettingsFileThatIsNoFileIsLeftAlone) {
+    ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(LogLines(), std::vector<std::u16string>{u"配置读取失败,无法读取配置文件: " +
+                                                      profile.Path() + u"\r\n"});
+    EXPECT_EQ(settings.nMinute, 10);
+    EXPECT_EQ(settings.LastIP, u"0.0.0.0");
+    EXPECT_EQ(Shown(IDC_PORT), u"25");
+
+    LogLines().clear();
+    EXPECT_FALSE(Save());
+    EXPECT_EQ(LogLines(), std::vector<std::u16string>{u"配置保存失败,无法写入配置文件: " +
+                                                      profile.Path() + u"\r\n"});
+    EXPECT_FALSE(WriteLastIP(profile, u"1.2.3.4"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(File().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still the FIFO";
+}
+
+// A save killed on its way leaves its new file (with the enciphered password) beside
+// settings.ini; the next save removes it, but not a new file whose writer is still at
+// work, nor the user's own files.
+TEST_F(SettingsStore, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    const std::string left = File() + ".new-k1LLed";
+    const std::string busy = File() + ".new-bu5y00";
+    const std::string mine = File() + ".backup";
+    for (const std::string& name : {left, busy, mine}) {
+        WriteBytes(name, "strPwd=stored form\n");
+    }
+    const int writer = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);  // as a writer holds its new file
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Save());
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(busy));
+    EXPECT_TRUE(std::filesystem::exists(mine));
+    ::close(writer);
+    ASSERT_TRUE(Save());
+    EXPECT_FALSE(std::filesystem::exists(busy));
+    EXPECT_TRUE(std::filesystem::exists(mine));
+    // And a save leaves nothing of its own behind.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(files, 2u) << "settings.ini and the user's backup";
+}
+
+// Without the key, the mail connection's security follows the port; with it, the key
+// decides, unless it holds no known value. The page shows it and saves the choice.
+TEST_F(SettingsStore, TheMailSecurityFollowsThePortUnlessTheKeySaysOtherwise) {
+    struct Case {
+        const char* email;
+        int security;
+    } const cases[] = {
+        {"", 0},
+        {"Port=465\n", 2},
+        {"Port=587\n", 1},
+        {"Port=2525\n", 0},
+        {"Port=465\nnSecurity=0\n", 0},
+        {"Port=25\nnSecurity=2\n", 2},
+        {"nSecurity=1\nPort=25\n", 1},
+        {"Port=587\nnSecurity=9\n", 1},
+        {"Port=465\nnSecurity=-1\n", 2},
+    };
+    const int radios[] = {IDC_SECURITY_NONE, IDC_SECURITY_STARTTLS, IDC_SECURITY_TLS};
+    for (const Case& c : cases) {
+        WriteBytes(File(), std::string("[EMAIL]\n") + c.email);
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(settings.nSecurity, c.security) << c.email;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(hwnd->IsDlgButtonChecked(radios[i]), i == c.security ? 1 : 0) << c.email;
+        }
+    }
+    ui.ClickButton(hwnd, IDC_SECURITY_STARTTLS);
+    EXPECT_EQ(
+        hwnd->IsDlgButtonChecked(IDC_SECURITY_NONE) + hwnd->IsDlgButtonChecked(IDC_SECURITY_TLS), 0)
+        << "one choice at a time";
+    ASSERT_TRUE(Save());
+    EXPECT_NE(ReadBytes(File()).find("\nnSecurity=1\n"), std::string::npos) << ReadBytes(File());
+    EXPECT_EQ(settings.nSecurity, 1);
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(settings.nSecurity, 1);
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_SECURITY_STARTTLS), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "scripted_server.h"
 #include "session.h"
+#include "support/free_port.h"
 #include "textmail.h"
 
 namespace {
@@ -247,16 +248,20 @@ TEST(Session, UnreachableServer) {
         const char16_t* server;
         int port;
     };
+    // Nothing answers the connection attempt, as with a host that is down: the attempt
+    // ends with the session's time.
+    const UnansweredPort unanswered;
     const Case cases[] = {
         {u"127.0.0.1", ClosedPort()},
+        {u"127.0.0.1", unanswered.port()},
         {u"127.0.0.1", 70000},  // does not fit a port: must not reach 70000 - 65536
         {u"127.0.0.1", -25},
     };
     for (const Case& c : cases) {
-        CSMTP session;
-        EXPECT_EQ(session.Connect(c.server, c.port), 0) << c.port;
-        EXPECT_EQ(session.GetLastError(), u"Unable to connect to server") << c.port;
-        EXPECT_FALSE(session.IsConnected());
+        auto session = NewSession();
+        EXPECT_EQ(session->Connect(c.server, c.port), 0) << c.port;
+        EXPECT_EQ(session->GetLastError(), u"Unable to connect to server") << c.port;
+        EXPECT_FALSE(session->IsConnected());
     }
 }
 

@@ -72,17 +72,23 @@ TEST_F(MailOverTls, DeliversOverStartTlsAndOverTls) {
         const char* name;
         SmtpServer::Tls mode;
         const char* server;
+        bool refuseEhlo = false;
     };
     const Case cases[] = {
         {"STARTTLS", SmtpServer::Tls::kStartTls, "starttls://127.0.0.1"},
         {"STARTTLS by host name", SmtpServer::Tls::kStartTls, "starttls://localhost"},
         {"TLS from the first byte", SmtpServer::Tls::kImplicit, "smtps://127.0.0.1"},
         {"scheme in capitals", SmtpServer::Tls::kImplicit, "SMTPS://localhost"},
+        {"TLS, a server that refuses EHLO gets HELO", SmtpServer::Tls::kImplicit,
+         "smtps://127.0.0.1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SmtpServer server;
         server.UseTls(c.mode, pki->loopback.certFile, pki->loopback.keyFile);
+        if (c.refuseEhlo) {
+            server.RefuseEhlo();
+        }
         ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
         SMTP_HANDLE handle = SMTP_Create();
         ASSERT_NE(handle, nullptr);
@@ -111,6 +117,7 @@ TEST_F(MailOverTls, FailuresCarryTheirReason) {
         const ServerCertificate* certificate;
         const char* server;
         const char16_t* error;
+        bool refuseEhlo = false;
     };
     const Case cases[] = {
         {"TLS, untrusted", SmtpServer::Tls::kImplicit, &pki->untrusted, "smtps://127.0.0.1",
@@ -125,12 +132,17 @@ TEST_F(MailOverTls, FailuresCarryTheirReason) {
          u"TLS handshake failed"},
         {"STARTTLS from a plain server", SmtpServer::Tls::kNone, nullptr, "starttls://127.0.0.1",
          u"SMTP server doesn't offer STARTTLS"},
+        {"STARTTLS from a server that refuses EHLO", SmtpServer::Tls::kNone, nullptr,
+         "starttls://127.0.0.1", u"SMTP server doesn't offer STARTTLS", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SmtpServer server;
         if (c.certificate != nullptr) {
             server.UseTls(c.mode, c.certificate->certFile, c.certificate->keyFile);
+        }
+        if (c.refuseEhlo) {
+            server.RefuseEhlo();
         }
         ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
         auto session = NewSession();

@@ -41,6 +41,9 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
     dir_ = pattern;
     std::vector<std::string> args = {"python3", SMTP_SERVER_SCRIPT, "--dir", dir_, "--user",
                                      user,      "--password",       password};
+    if (refuseEhlo_) {
+        args.push_back("--refuse-ehlo");
+    }
     if (tls_ != Tls::kNone) {
         args.insert(args.end(), {"--tls", tls_ == Tls::kStartTls ? "starttls" : "implicit",
                                  "--cert", certFile_, "--key", keyFile_});

@@ -24,6 +24,8 @@ class SmtpServer {
 
     // Before Start: speak TLS with this certificate and key (PEM files).
     void UseTls(Tls mode, const std::string& certFile, const std::string& keyFile);
+    // Before Start: a server of the old protocol, which refuses EHLO and takes AUTH after HELO.
+    void RefuseEhlo() { refuseEhlo_ = true; }
     // False, with the reason in Error(), when the server does not come up.
     bool Start(const std::string& user, const std::string& password);
     // Ends the server process by its pid; the mails it took stay readable.
@@ -46,6 +48,7 @@ class SmtpServer {
 
     std::string dir_;
     Tls tls_ = Tls::kNone;
+    bool refuseEhlo_ = false;
     std::string certFile_;
     std::string keyFile_;
     int port_ = 0;

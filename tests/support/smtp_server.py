@@ -1,7 +1,9 @@
 """A real SMTP server for the tests: aiosmtpd on a free loopback port, AUTH LOGIN
-after EHLO only (as Exim and OpenSMTPD: not after HELO), one accepted user. Plain by default (AUTH without TLS); with
---tls starttls it offers STARTTLS and takes nothing but EHLO, STARTTLS and QUIT before
-it; with --tls implicit it speaks TLS from the first byte. Each mail it takes is written to DIR as
+after EHLO only (as Exim and OpenSMTPD: not after HELO), one accepted user. Plain by
+default (AUTH without TLS); with --tls starttls it offers STARTTLS and takes nothing but
+EHLO, STARTTLS and QUIT before it; with --tls implicit it speaks TLS from the first byte.
+With --refuse-ehlo it is a server of the old protocol: EHLO is refused, AUTH taken after
+HELO. Each mail it takes is written to DIR as
 N.envelope (sender, recipients, login, subject; UTF-8), N.body (the decoded body, UTF-8)
 and N.eml (the raw bytes). Prints "PORT n" once it listens; runs until SIGTERM."""
 
@@ -14,7 +16,24 @@ import os
 import signal
 import ssl
 
-from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword, syntax
+
+
+class OldProtocolSMTP(SMTP):
+    """Knows no EHLO, and takes AUTH after HELO as such servers did."""
+
+    @syntax("EHLO hostname")
+    async def smtp_EHLO(self, hostname):
+        await self.push("502 5.5.1 EHLO not implemented")
+
+    @syntax("AUTH <mechanism>")
+    async def smtp_AUTH(self, arg):
+        extended = self.session.extended_smtp
+        self.session.extended_smtp = True
+        try:
+            await super().smtp_AUTH(arg)
+        finally:
+            self.session.extended_smtp = extended
 
 
 class Recorder:
@@ -53,6 +72,7 @@ def main():
     parser.add_argument("--tls", choices=["starttls", "implicit"])
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--refuse-ehlo", action="store_true")
     args = parser.parse_args()
 
     context = None
@@ -75,7 +95,8 @@ def main():
 
     def factory():
         # With STARTTLS the server refuses AUTH until the session is encrypted.
-        return SMTP(recorder, hostname="zembra-test", auth_require_tls=starttls,
+        kind = OldProtocolSMTP if args.refuse_ehlo else SMTP
+        return kind(recorder, hostname="zembra-test", auth_require_tls=starttls,
                     tls_context=context if starttls else None,
                     require_starttls=starttls,
                     authenticator=authenticator, loop=loop)

@@ -10,6 +10,8 @@ struct Peers {
     std::u16string user;
     std::u16string password;
     std::u16string mailDir;  // where the SMTP server writes each mail it takes
+    std::uint16_t tlsPort = 0;
+    std::u16string tlsCa;  // the DER certificate of the authority behind the TLS server
 
     // False, with the peers empty, when the program was not started by peers.py.
     static bool Get(Peers& peers);

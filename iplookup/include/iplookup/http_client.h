@@ -42,12 +42,13 @@ class HttpClient {
     bool receiveHead();
     // The three digits after the protocol version, or -1 without a head.
     int statusCode();
-    // Copies the value of the field name (case-sensitive, "Name: value") into destination
+    // Copies the value of the field name (any letter case, "Name: value") into destination
     // of at least 256 bytes. Returns its length; -1 not found, -2 name of 256 or more
     // characters, -3 no head received.
     int headerValue(const char* name, char* destination);
     // Puts the next body bytes at the start of buffer (kBodyBlock bytes) and returns their
-    // number; 0 when the body has ended, negative for a failed receive.
+    // number; 0 when the body has ended, negative for a failed receive. Once it has ended,
+    // bodyComplete says whether it ended where its framing said.
     int receiveBody(char* buffer);
 
     // Ends the connection: the socket is closed and the stream let go.
@@ -64,6 +65,9 @@ class HttpClient {
     bool connected = false;
     plat::SOCKET sock = plat::kInvalidSocket;
     bool headComplete = false;
+    // The body came whole: all of its Content-Length, or up to the last chunk, or (with
+    // neither) up to the server's close of the connection.
+    bool bodyComplete = false;
     std::int32_t contentLength = 0;
     std::int32_t bodyReceived = 0;
     bool chunked = false;

@@ -29,6 +29,9 @@ struct UrlParts {
 // nPort is then 0, which no connection accepts.
 bool SplitUrl(std::u16string_view url, UrlParts& parts);
 
+// The URL without the blanks (space, tab, CR, LF) around it.
+std::u16string_view TrimUrl(std::u16string_view url);
+
 // Whether the source names a web address the query can fetch: it contains "http://" or
 // "https://" somewhere, in any letter case.
 bool NamesHttpScheme(std::u16string_view source);

@@ -15,6 +15,11 @@ inline constexpr char16_t kPathSeparator = u'/';
 // The full path of the running executable, or an empty string when it cannot be found.
 std::u16string GetModuleFileNameW();
 
+// Loads a shared library of the program's own (all its symbols bound at once) and returns
+// the address of its function name; null, with the loader's reason in error, when either
+// cannot be had. The library stays loaded for the life of the process.
+void* LoadModuleFunction(const std::u16string& path, const char* name, std::string& error);
+
 }  // namespace plat
 
 namespace plat {
