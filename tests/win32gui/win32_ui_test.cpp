@@ -184,6 +184,11 @@ TEST_F(Win32UiTest, TemplatesBecomeDialogsWithEveryControlInPlace) {
                     EXPECT_EQ(ClassOf(child), L"Button");
                     EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX);
                     break;
+                case ControlKind::RadioButton:
+                    EXPECT_EQ(ClassOf(child), L"Button");
+                    EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON);
+                    EXPECT_EQ((style & WS_GROUP) != 0, (ctl.style & plat::kWsGroup) != 0);
+                    break;
                 case ControlKind::GroupBox:
                     EXPECT_EQ(ClassOf(child), L"Button");
                     EXPECT_EQ(style & BS_TYPEMASK, BS_GROUPBOX);
@@ -276,6 +281,16 @@ TEST_F(Win32UiTest, ControlsByIdTakeAndGiveTheirState) {
     EXPECT_EQ(page->IsDlgButtonChecked(IDC_AUTO_RUN), 1);
     page->CheckDlgButton(IDC_AUTO_RUN, 0);
     EXPECT_EQ(page->IsDlgButtonChecked(IDC_AUTO_RUN), 0);
+
+    // Radio buttons: a click checks one and clears the others of its group only.
+    page->CheckDlgButton(IDC_SECURITY_NONE, 1);
+    page->CheckDlgButton(IDC_SEND_EMAIL, 1);
+    SendMessageW(GetDlgItem(Native(page), IDC_SECURITY_TLS), BM_CLICK, 0, 0);
+    EXPECT_EQ(page->IsDlgButtonChecked(IDC_SECURITY_TLS), 1);
+    EXPECT_EQ(page->IsDlgButtonChecked(IDC_SECURITY_NONE), 0);
+    EXPECT_EQ(page->IsDlgButtonChecked(IDC_SECURITY_STARTTLS), 0);
+    EXPECT_EQ(page->IsDlgButtonChecked(IDC_SEND_EMAIL), 1);
+    EXPECT_GE(settingHandler_.Count(plat::kWmCommand), 1);
 
     HWND save = GetDlgItem(Native(page), IDC_SAVE);
     page->ShowDlgItem(IDC_SAVE, false);

@@ -70,6 +70,10 @@ ControlStyles StylesOf(const ControlTemplate& ctl) {
         case ControlKind::CheckBox:
             style |= BS_AUTOCHECKBOX;
             break;
+        case ControlKind::RadioButton:
+            // The system groups them as the table does: from one with WS_GROUP on.
+            style |= BS_AUTORADIOBUTTON;
+            break;
         case ControlKind::GroupBox:
             style |= BS_GROUPBOX;
             break;
@@ -133,6 +137,7 @@ std::vector<std::uint16_t> BuildDialogTemplate(const DialogTemplate& tmpl, Dialo
             case ControlKind::PushButton:
             case ControlKind::DefPushButton:
             case ControlKind::CheckBox:
+            case ControlKind::RadioButton:
             case ControlKind::GroupBox:
                 w.Ordinal(kButtonClass);
                 break;
