@@ -2,8 +2,10 @@
 // and the names the window shows. Pieces given one after another form one log line.
 #pragma once
 
+#include "zembra_version.h"
+
 // The program's name as title, tip, balloon title and mail signature show it.
-inline constexpr char16_t kAppCaption[] = u"Zembra V1.26 - by Tavo";
+inline constexpr char16_t kAppCaption[] = u"Zembra V" ZEMBRA_VERSION u" - by Tavo";
 // String 101: the About item of the system menu.
 inline constexpr char16_t kAboutItemText[] = u"关于 Zembra (&A)...";
 // The items of the page list.
@@ -94,3 +96,16 @@ inline constexpr char16_t kTitleJoin[] = u" - ";
 // The log's time stamp, and the one argument the program knows.
 inline constexpr char16_t kLogTimeFormat[] = u"%m/%d/%Y-%H:%M:%S";
 inline constexpr char16_t kHideArgument[] = u"hide";
+
+// The address check (bCheckIP): "IP地址检查失败: [", the text, "] ", the reason, then the end.
+inline constexpr char16_t kCheckFailed[] = u"IP地址检查失败: [";
+inline constexpr char16_t kCheckFailedMid[] = u"] ";
+inline constexpr char16_t kCheckFailedEnd[] = u", 不予采用.\r\n";
+inline constexpr char16_t kNotIPv4[] = u"不是格式正确的IPv4地址";
+inline constexpr char16_t kThisNetworkAddress[] = u"属于本网络(0.0.0.0/8)";
+inline constexpr char16_t kPrivateAddress[] = u"是私有地址";
+inline constexpr char16_t kLoopbackAddress[] = u"是环回地址";
+inline constexpr char16_t kLinkLocalAddress[] = u"是链路本地地址";
+inline constexpr char16_t kSharedNatAddress[] = u"是运营商级NAT地址(100.64.0.0/10)";
+inline constexpr char16_t kMulticastAddress[] = u"是组播地址";
+inline constexpr char16_t kReservedAddress[] = u"是保留的特殊用途地址";

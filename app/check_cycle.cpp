@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "address_check.h"
 #include "app_texts.h"
 #include "iplookup/ip_query.h"
 #include "log/logger.h"
@@ -104,7 +105,12 @@ plat::LRESULT CZembraDlg::OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam
         FinishCheck(false);
         return 0;
     }
-    g_strNewIP = reinterpret_cast<const char16_t*>(lParam);
+    const char16_t* found = reinterpret_cast<const char16_t*>(lParam);
+    if (!AddressPassesCheck(theSettings.bCheckIP, found)) {
+        FinishCheck(false);
+        return 0;
+    }
+    g_strNewIP = found;
     LogMessage(kNewAddress, g_strNewIP, kNewAddressMid, theSettings.LastIP, kNewAddressEnd);
     if (theSettings.LastIP == g_strNewIP && !theSettings.bAlwaysReport) {
         FinishCheck(true);
@@ -126,6 +132,18 @@ plat::LRESULT CZembraDlg::OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam
         }
     }
     return 0;
+}
+
+bool CZembraDlg::AddressPassesCheck(bool checkIP, const std::u16string& text) {
+    if (!checkIP) {
+        return true;
+    }
+    AddressVerdict verdict = CheckPublicIPv4(text);
+    if (verdict == AddressVerdict::Public) {
+        return true;
+    }
+    LogMessage(kCheckFailed, text, kCheckFailedMid, VerdictReason(verdict), kCheckFailedEnd);
+    return false;
 }
 
 void CZembraDlg::RunCommandStep() {

@@ -10,7 +10,8 @@
 #include "start_worker.h"
 #include "zembra_dlg.h"
 
-void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string& format) {
+void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string& format,
+                              int checkIP) {
     ShowPage(1);
     LogMessage(kIpTestStart);
     if (source.empty() || format.empty()) {
@@ -33,14 +34,17 @@ void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string
     job->strFmt = format;
     job->hNotifyWnd = m_hWnd;
     job->nNotifyMsg = WM_IPTEST_DONE;
+    m_bTestCheckIP = checkIP != 0;
     if (!StartWorker(IpQueryThreadProc, std::move(job), kNoQueryThread)) {
         FinishTest(false);
     }
 }
 
-plat::LRESULT CZembraDlg::OnIpTestDone(plat::WPARAM wParam, plat::LPARAM) {
-    LogMessage(wParam == 0 ? kIpTestOk : kIpTestFailed);
-    FinishTest(wParam == 0);
+plat::LRESULT CZembraDlg::OnIpTestDone(plat::WPARAM wParam, plat::LPARAM lParam) {
+    bool ok = wParam == 0 &&
+              AddressPassesCheck(m_bTestCheckIP, reinterpret_cast<const char16_t*>(lParam));
+    LogMessage(ok ? kIpTestOk : kIpTestFailed);
+    FinishTest(ok);
     return 0;
 }
 

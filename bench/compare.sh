@@ -163,7 +163,8 @@ kill "$idle"
 wait "$idle" 2>/dev/null || true
 
 desk=none
-if [ -x "$build/bin/qt_hello" ] && [ -x "$build/bin/window_timer" ] && command -v Xvfb >/dev/null; then
+if [ -x "$build/bin/qt_hello" ] && [ -x "$build/bin/window_timer" ] && command -v Xvfb >/dev/null &&
+    command -v dbus-daemon >/dev/null; then
     echo "== desktop: exec to mapped window, resident after ${settle} s ($desk_runs runs each)"
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
@@ -171,8 +172,17 @@ if [ -x "$build/bin/qt_hello" ] && [ -x "$build/bin/window_timer" ] && command -
     exec 3>&-
     wait_for test -s "$work/display"
     export DISPLAY=:$(cat "$work/display")
+    # A session bus, as a desktop has: without one Qt would start a bus of its own for
+    # each program and leave it behind.
+    dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
+        3>"$work/bus.address" 4>"$work/bus.pid"
+    pids+=($(cat "$work/bus.pid"))
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
     for i in $(seq $desk_runs); do
         "$build/bin/window_timer" $settle "$build/bin/qt_hello" >>"$work/hello.txt" 2>/dev/null || true
+        "$build/bin/window_timer" $settle "$build/bin/qt_hello" 你好，世界 >>"$work/hello_cjk.txt" \
+            2>/dev/null || true
         "$build/bin/window_timer" $settle "$zembra" --dir "$folder" >>"$work/desk.txt" 2>/dev/null ||
             true
     done
@@ -190,6 +200,7 @@ import json, os, statistics, sys
 
 work, desk, idle_rss, idle_wakeups = sys.argv[1:5]
 rows = []
+info = []
 
 def row(what, ours, peer, ratio, goal, met):
     rows.append((what, ours, peer, "" if ratio is None else f"{ratio:.2f}x", goal,
@@ -225,15 +236,15 @@ for name, us in sorted(bench.items()):
             row(f"in-process query, {case}", f"{query:.0f} us", f"bare {us:.0f} us",
                 query / us, f"<= {goal:g}x", query / us <= goal)
 
-rss = int(idle_rss) / 1024
-row("idle --headless, resident", f"{rss:.2f} MiB", "", None, "< 4 MiB", rss < 4)
+rss = int(idle_rss) * 1024 / 1e6
+row("idle --headless, resident", f"{rss:.2f} MB", "", None, "< 4 MB", rss < 4)
 row("idle --headless, wake-ups per second", idle_wakeups, "", None, "1 (the tick)",
     float(idle_wakeups) <= 1.1)
 
 if desk != "none":
     def runs(name):
         return [tuple(map(float, l.split())) for l in open(os.path.join(desk, name)) if l.strip()]
-    z, h = runs("desk.txt"), runs("hello.txt")
+    z, h, c = runs("desk.txt"), runs("hello.txt"), runs("hello_cjk.txt")
     if z and h:
         for i, (kind, unit, scale) in enumerate((("exec to mapped window", "ms", 1),
                                                   ("resident after the settle time", "MiB", 1024))):
@@ -241,7 +252,17 @@ if desk != "none":
             b = statistics.median(r[i] for r in h) / scale
             row(f"desktop, {kind}", f"{a:.1f} {unit}", f"Qt hello {b:.1f} {unit}", a / b,
                 "<= 1.2x", a / b <= 1.2)
+            if c:
+                # Not a goal: how much of the distance is the CJK font alone.
+                k = statistics.median(r[i] for r in c) / scale
+                info.append(f"   Qt hello in Chinese, {kind}: {k:.1f} {unit} "
+                            f"(zembra {a / k:.2f}x of it)")
 
+for line in info:
+    print(line)
+# Wall times of a program with a worker thread suffer first on a busy machine.
+print("   load average at the end:", open("/proc/loadavg").read().split()[0],
+      "on", os.cpu_count(), "processors")
 print()
 print("| what | zembra | peer | ratio | goal | met |")
 print("|---|---|---|---|---|---|")

@@ -47,6 +47,7 @@ void CSettingPage::DoDataExchange(CDataExchange& dx) {
     DDX_Check(dx, IDC_EXEC, bExec);
     DDX_Check(dx, IDC_ALWAYS_REPORT, bAlwaysReport);
     DDX_Check(dx, IDC_POP, bPop);
+    DDX_Check(dx, IDC_CHECK_IP, bCheckIP);
     DDX_Text(dx, IDC_CONTENT, strContent);
     DDV_MaxChars(dx, IDC_CONTENT, strContent, 500);
     DDX_Text(dx, IDC_SUBJECT, strSubject);
@@ -117,7 +118,7 @@ void CSettingPage::OnTestIpSource() {
         return;
     }
     UpdateData(true);
-    pOwner->TestIpSource(strIPSource, strFmt);
+    pOwner->TestIpSource(strIPSource, strFmt, bCheckIP);
 }
 
 void CSettingPage::OnTestMail() {

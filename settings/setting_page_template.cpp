@@ -22,6 +22,8 @@ constexpr ControlTemplate kControls[] = {
     {IDC_IP_FORMAT, ControlKind::Edit, u"", 57, 37, 253, 14, kEdit},
     {IDC_MINUTE, ControlKind::Edit, u"", 79, 56, 33, 14, kEdit},
     {IDC_TEST_IP_SOURCE, ControlKind::PushButton, u"测试IP源", 176, 56, 50, 14, kButton},
+    // Beside the test button, in the IP source's box.
+    {IDC_CHECK_IP, ControlKind::CheckBox, u"只接受公网IPv4地址", 230, 58, 86, 10, kCheck},
     {IDC_SEND_EMAIL, ControlKind::CheckBox, u"发送邮件通知", 7, 89, 64, 10, kCheck},
     {IDC_SMTP, ControlKind::Edit, u"", 56, 103, 105, 14, kEdit},
     {IDC_USER_NAME, ControlKind::Edit, u"", 56, 119, 105, 14, kEdit},

@@ -81,6 +81,7 @@ const SettingKey kKeys[] = {
     {kSetting, u"strExec",
      TextBinding{&AppSettings::strExec, &CSettingPage::strExec, kDefaultExec}},
     // Keys added since: at the end, so the designed keys keep their order in a new file.
+    {kSetting, u"bCheckIP", FlagBinding{&AppSettings::bCheckIP, &CSettingPage::bCheckIP, false}},
     {kEmail, kSecurityKey,
      NumberBinding{&AppSettings::nSecurity, &CSettingPage::nSecurity, kSecurityFollowsPort}},
     {kIp, kLastIpKey, TextBinding{&AppSettings::LastIP, nullptr, kNoAddress}},

@@ -92,6 +92,25 @@ INSTANTIATE_TEST_SUITE_P(
         IpRefusal{u"Https://127.0.0.1:1/", u"*", nullptr},
         IpRefusal{u"see http://127.0.0.1:1/", u"*", nullptr}));
 
+// The page's address check, ticked and not saved, holds for the IP source test too.
+TEST_F(PageTests, IpSourceTestAppliesTheUnsavedAddressCheck) {
+    StartIpSource("10.1.2.3");
+    Config config;
+    config.source = SourceUrl();
+    Start(config);
+    for (bool checked : {false, true}) {
+        SCOPED_TRACE(checked);
+        ForgetLines();
+        ui.ClickButton(Page(), IDC_TEST_IP_SOURCE);
+        ASSERT_TRUE(WaitTests(tests_ + 1));
+        EXPECT_EQ(testResults_.back(), !checked);
+        EXPECT_EQ(Logged(u"IP地址检查失败: [10.1.2.3] 是私有地址, 不予采用.\r\n"), checked);
+        EXPECT_EQ(Logged(u"测试结束:失败.\r\n"), checked);
+        ui.ClickButton(Page(), IDC_CHECK_IP);
+    }
+    EXPECT_EQ(StoredIP(), "(none)");
+}
+
 TEST_F(PageTests, TestMailGoesOutWithTheNoteAndChangesNothing) {
     StartMailServer();
     Config config;

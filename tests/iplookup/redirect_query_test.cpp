@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "query_harness.h"
-#include "scripted_server.h"
 #include "support/free_port.h"
 #include "support/nginx_server.h"
+#include "support/scripted_server.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ const std::string kPage = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\nIP:[1.2.
 
 // The request line each server got, in order.
 std::string RequestLine(ScriptedServer& server) {
-    const std::string request = server.request();
+    const std::string request = server.Received();
     return request.substr(0, request.find("\r\n"));
 }
 

@@ -17,8 +17,9 @@ struct FakeOwner : ISettingPageOwner {
         ++saves;
         return saveResult;
     }
-    void TestIpSource(const std::u16string& source, const std::u16string& fmt) override {
-        calls.push_back(u"ip " + source + u" " + fmt);
+    void TestIpSource(const std::u16string& source, const std::u16string& fmt,
+                      int checkIP) override {
+        calls.push_back(u"ip " + source + u" " + fmt + (checkIP ? u" checked" : u""));
     }
     void TestMail(const std::u16string& smtp, int port, int security, const std::u16string& user,
                   const std::u16string& pwd, const std::u16string& recv,

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace testing_support;
+using support::RunInChild;
 
 class SettingsStore : public SettingsFixture {
   public:
@@ -122,6 +124,7 @@ TEST_F(SettingsStore, ASaveWritesTheFileAndItReadsBackAfterARestart) {
         "nMinute=30\n"
         "bExec=0\n"
         "strExec=xdg-open\n"
+        "bCheckIP=0\n"  // the address check, after the designed keys
         "[EMAIL]\n"
         "bSendEmail=1\n"
         "strSmtp=smtp.example.org\n"

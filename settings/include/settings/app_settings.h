@@ -53,6 +53,8 @@ struct AppSettings {
     bool bExec = false;
     std::u16string strExec;  // empty until the load gives it a value
     std::u16string LastIP = kNoAddress;
+    // Take the text found only when it is a public IPv4 address.
+    bool bCheckIP = false;
 };
 
 extern AppSettings theSettings;
