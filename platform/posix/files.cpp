@@ -127,12 +127,10 @@ bool ReplaceName(const std::string& target, const std::string& bytes, mode_t mod
     if (!ok) {
         return false;
     }
-    // The rename itself must reach the disk before the write counts as done.
-    int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // One sync per write: the new bytes are on the disk before the rename, so whatever a
+    // crash leaves is one whole file, the old or the new. The folder is not synced as
+    // well: at worst a crash right after a check brings the old file back, and with it the
+    // last address, which the next check then reports again.
     return true;
 }
 

@@ -138,6 +138,11 @@ class MessageHandler {
     ~MessageHandler() = default;
 };
 
+// The limit of a fresh edit, and the one that a limit of 0 sets, as on the system the
+// program was designed for.
+inline constexpr int kDefaultEditLimit = 30000;
+inline constexpr int kMaximumEditLimit = 0x7FFFFFFE;
+
 class Window {
   public:
     virtual ~Window() = default;
@@ -177,7 +182,8 @@ class Window {
     virtual void ShowDlgItem(int id, bool show) = 0;
     virtual void EnableDlgItem(int id, bool enable) = 0;
     virtual void SetFocusItem(int id) = 0;
-    // Edits: the user may type at most limit characters (0: the control's default).
+    // Edits: the user may type at most limit characters (0 or less: kMaximumEditLimit). A
+    // fresh edit reports kDefaultEditLimit.
     virtual void LimitText(int id, int limit) = 0;
     virtual int GetLimitText(int id) const = 0;
     virtual int GetTextLength(int id) const = 0;
