@@ -93,6 +93,11 @@ inline constexpr char16_t kAddressFileName[] = u"IP.TXT";
 inline constexpr char16_t kTestAddressFileName[] = u"TESTIP.TXT";
 inline constexpr char16_t kSettingsFileName[] = u"settings.ini";
 inline constexpr char16_t kTitleJoin[] = u" - ";
+// The variables the command gets besides its argument: the new address, the one
+// reported before, and the full path of IP.TXT.
+inline constexpr char16_t kEnvNewIp[] = u"ZEMBRA_IP";
+inline constexpr char16_t kEnvOldIp[] = u"ZEMBRA_OLD_IP";
+inline constexpr char16_t kEnvAddressFile[] = u"ZEMBRA_IPTXT";
 // The log's time stamp, and the one argument the program knows.
 inline constexpr char16_t kLogTimeFormat[] = u"%m/%d/%Y-%H:%M:%S";
 inline constexpr char16_t kHideArgument[] = u"hide";

@@ -29,6 +29,12 @@ int TicksPerCheck() {
     return static_cast<int>(std::clamp<long long>(ticks, 0, INT_MAX));
 }
 
+// What a script run as the command reads instead of parsing the UTF-16 file.
+plat::Environment CommandEnvironment(const std::u16string& newIp, const std::u16string& oldIp,
+                                     const std::u16string& path) {
+    return {{kEnvNewIp, newIp}, {kEnvOldIp, oldIp}, {kEnvAddressFile, path}};
+}
+
 }  // namespace
 
 void CZembraDlg::OnRunStop() {
@@ -167,7 +173,8 @@ void CZembraDlg::RunCommandStep() {
         LogMessage(path, kFileSaved);
         return;
     }
-    if (plat::ShellExecuteOpen(theSettings.strExec, path) > 32) {
+    if (plat::ShellExecuteOpen(theSettings.strExec, path,
+                               CommandEnvironment(g_strNewIP, theSettings.LastIP, path)) > 32) {
         LogMessage(kRunOk);
     } else {
         LogMessage(kRunFailed);
@@ -251,7 +258,8 @@ void CZembraDlg::TestCommand(const std::u16string& command) {
         FinishTest(false);
         return;
     }
-    bool ok = plat::ShellExecuteOpen(command, path) > 32;
+    bool ok = plat::ShellExecuteOpen(command, path,
+                                     CommandEnvironment(kNoAddress, kNoAddress, path)) > 32;
     LogMessage(ok ? kTestRunOk : kTestRunFailed);
     FinishTest(ok);
 }

@@ -2,6 +2,8 @@
 // command a shell script that records what it was given.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -254,6 +256,45 @@ TEST_F(Report, UnwritableAddressFileSkipsTheCommandAndStores) {
     EXPECT_EQ(StoredIP(), kAddress);
     ui.PumpFor(300ms);
     EXPECT_FALSE(Exists(File("args.txt")));
+}
+
+// The command also gets the addresses and the file's path in its environment, as UTF-8;
+// the command test gives its own test values.
+TEST_F(Report, TheCommandReadsTheAddressesFromItsEnvironment) {
+    const std::string address = "地址 203.0.113.7";
+    StartIpSource(address);
+    const std::string script = File("record env.sh");
+    WriteBytes(script,
+               "#!/bin/sh\n"
+               "printf '%s|%s|%s\\n' \"$ZEMBRA_IP\" \"$ZEMBRA_OLD_IP\" \"$ZEMBRA_IPTXT\" >> "
+               "\"$(dirname \"$0\")/env.txt\"\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    setenv("ZEMBRA_IP", "stale", 1);  // one of ours in the program's own environment
+    Config config;
+    config.source = SourceUrl();
+    config.exec = true;
+    config.command = script;
+    config.lastIP = "198.51.100.2";
+    Start(config);
+    auto recorded = [&] { return ReadBytes(File("env.txt")); };
+
+    ui.ClickButton(Main(), plat::kIdOk);
+    ASSERT_TRUE(WaitChecks(1));
+    ASSERT_TRUE(ui.PumpUntil([&] { return !recorded().empty(); }, 20s));
+    EXPECT_EQ(recorded(), address + "|198.51.100.2|" + File("IP.TXT") + "\n");
+    ui.ClickButton(Main(), plat::kIdOk);
+
+    ui.ClickButton(Page(), IDC_TEST_COMMAND);
+    ASSERT_TRUE(WaitTests(1));
+    ASSERT_TRUE(ui.PumpUntil(
+        [&] {
+            const std::string lines = recorded();
+            return std::count(lines.begin(), lines.end(), '\n') == 2;
+        },
+        20s));
+    EXPECT_EQ(recorded(), address + "|198.51.100.2|" + File("IP.TXT") + "\n0.0.0.0|0.0.0.0|" +
+                              File("TESTIP.TXT") + "\n");
+    unsetenv("ZEMBRA_IP");
 }
 
 // With bCheckIP only a public IPv4 address counts: anything else fails the check, says

@@ -97,7 +97,9 @@ class Program : public ::testing::Test {
     }
 
     Peers peers_;
-    TempFolder dir_;
+    // The folder reaches the program through its wide command line: Hangul is outside code
+    // page 936, so an ANSI one would lose it.
+    TempFolder dir_{u" 한글 目录"};
 };
 
 TEST_F(Program, OneCheckFindsTheNewAddressMailsItAndStoresIt) {

@@ -12,13 +12,13 @@ const wchar_t* W(const std::u16string& s) {
 
 }  // namespace
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder(const std::u16string& tag) {
     wchar_t base[MAX_PATH];
     DWORD n = ::GetTempPathW(MAX_PATH, base);
     static LONG serial = 0;
-    std::wstring path = std::wstring(base, n) + L"zembra-test-" +
-                        std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                        std::to_wstring(::InterlockedIncrement(&serial));
+    std::wstring path =
+        std::wstring(base, n) + L"zembra-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+        std::to_wstring(::InterlockedIncrement(&serial)) + std::wstring(tag.begin(), tag.end());
     ::CreateDirectoryW(path.c_str(), nullptr);
     path_.assign(path.begin(), path.end());
 }

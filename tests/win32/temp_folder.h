@@ -5,7 +5,9 @@
 
 class TempFolder {
   public:
-    TempFolder();
+    // tag goes into the folder's name (blanks and characters outside the ANSI code page
+    // show that a path reaches its user whole).
+    explicit TempFolder(const std::u16string& tag = u"");
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
