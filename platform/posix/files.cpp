@@ -142,7 +142,12 @@ FileRead ReadWholeFile(const std::u16string& path, std::size_t maxSize, std::str
         return FileRead::Failed;
     }
     // Opening a FIFO for reading would wait for a writer, and a device may act on being
-    // opened: neither is waited for, and neither is read.
+    // opened: what is no regular file is not opened at all, and should it be swapped in
+    // after the look, the open neither waits nor takes it as a terminal.
+    struct stat seen {};
+    if (::stat(name.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) {
+        return FileRead::Failed;
+    }
     int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT ? FileRead::Missing : FileRead::Failed;

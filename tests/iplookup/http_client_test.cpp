@@ -399,12 +399,17 @@ TEST(HttpClientChunkedTest, TheCodingIsChunkedInAnyLetterCase) {
 
 TEST(HttpClientPlainTest, ContentLengthEndsTheBodyWithoutWaitingForTheServer) {
     bool clientClosed = false;
-    // The block that completes the length goes out whole, even beyond it.
+    // Bytes beyond the length are no part of the body, in the same block or in a later one.
     const Body got =
         FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", {"abcdef"}, &clientClosed);
-    EXPECT_EQ(got.bytes, "abcdef");
-    EXPECT_EQ(got.results, (std::vector<int>{6, 0}));
+    EXPECT_EQ(got.bytes, "abc");
+    EXPECT_EQ(got.results, (std::vector<int>{3, 0}));
+    EXPECT_TRUE(got.complete);
     EXPECT_TRUE(clientClosed);
+    const Body later =
+        FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", {"abc", "defgh"}, &clientClosed);
+    EXPECT_EQ(later.bytes, "abcde");
+    EXPECT_EQ(later.results, (std::vector<int>{3, 2, 0}));
 
     const Body split = FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n",
                                  {"01234", "56789"}, &clientClosed);
