@@ -29,8 +29,9 @@ const char* const kUsage =
     "  The command gets, in UTF-8: ZEMBRA_IP (the new address), ZEMBRA_OLD_IP (the one\n"
     "  reported before) and ZEMBRA_IPTXT (the full path of IP.TXT).\n"
     "\n"
-    "Exit codes: 0 success; 1 a failed check or test; 2 a bad command line; 128 + the\n"
-    "signal when ended by one.\n";
+    "Exit codes: 0 success, or the headless cycle ended by SIGINT/SIGTERM; 1 a failed\n"
+    "check or test, or one ended by a signal before it finished; 2 a bad command line,\n"
+    "a folder that does not exist, or no display for the desktop program.\n";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
