@@ -13,11 +13,12 @@
 #include "textcodec/textcodec.h"
 #include "zembra_version.h"
 
-#ifdef ZEMBRA_WITH_QT
+#ifdef ZEMBRA_WITH_DESKTOP
 #include "desktop_module.h"
 #endif
 
-int main(int argc, char** argv) {
+// The program's entry; main on Linux, and on Windows the system's desktop entry calls it.
+int ProgramMain(int argc, char** argv) {
     CommandLine line = ParseCommandLine(plat::ProgramArguments(argc, argv));
     if (line.headless || line.help || line.version || !line.error.empty()) {
         plat::UseParentConsole();
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     if (line.headless) {
         code = RunHeadless(line);
     } else {
-#ifdef ZEMBRA_WITH_QT
+#ifdef ZEMBRA_WITH_DESKTOP
         code = RunDesktop(argc, argv, line);
 #else
         std::fputs("zembra: built without the desktop; run zembra --headless\n", stderr);
@@ -79,3 +80,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::_Exit(code);
 }
+
+#ifndef _WIN32
+int main(int argc, char** argv) {
+    return ProgramMain(argc, argv);
+}
+#endif

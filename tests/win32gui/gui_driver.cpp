@@ -1,0 +1,347 @@
+// Plays the user of the Windows program from outside, as another process: finds its window
+// by the caption, clicks its buttons, reads its title, its log and its controls, opens the
+// About box through the system-menu command, and checks the tray icon, its balloon and the
+// exit.
+// Usage: gui_driver ZEMBRA_EXE WORKDIR URL
+//   WORKDIR gets settings.ini; URL serves the address 203.0.113.7.
+// Before the exit it writes WORKDIR\shot.request and waits (at most 20 s) for
+// WORKDIR\shot.done, so that the script around it can take a screenshot.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+// After <windows.h>, which it needs.
+#include <shellapi.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr const wchar_t* kCaption = L"Zembra V1.26 - by Tavo";
+constexpr const wchar_t* kAddress = L"203.0.113.7";
+constexpr UINT kTrayNotify = WM_USER + 5;
+constexpr UINT kTrayId = 100;
+constexpr UINT kAboutCommand = 0x10;
+constexpr int kRunButton = 1;
+constexpr int kExitButton = 2;
+constexpr int kLogEdit = 1000;
+constexpr int kIntervalEdit = 1002;
+constexpr int kSourceEdit = 1000;
+constexpr int kSaveButton = 1007;
+constexpr int kNoteLabel = 1017;
+
+int g_failures = 0;
+
+std::string Utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+void Check(bool ok, const char* what, const std::wstring& detail = L"") {
+    std::printf("%s %s%s%s\n", ok ? "ok  " : "FAIL", what, detail.empty() ? "" : ": ",
+                Utf8(detail).c_str());
+    std::fflush(stdout);
+    if (!ok) {
+        ++g_failures;
+    }
+}
+
+// Polls until pred holds, at most ms milliseconds.
+bool WaitFor(const std::function<bool()>& pred, DWORD ms) {
+    DWORD start = GetTickCount();
+    while (!pred()) {
+        if (GetTickCount() - start > ms) {
+            return false;
+        }
+        Sleep(50);
+    }
+    return true;
+}
+
+std::wstring TextOf(HWND hwnd) {
+    // WM_GETTEXT crosses processes; GetWindowText does not read another process's controls.
+    LRESULT n = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    LRESULT got =
+        SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(got));
+    return text;
+}
+
+std::wstring Title(HWND hwnd) {
+    return TextOf(hwnd);
+}
+
+// The program's visible dialogs are found by caption; its pages are child dialogs.
+HWND FindDialog(const std::wstring& caption) {
+    return FindWindowW(L"#32770", caption.c_str());
+}
+
+struct PageSearch {
+    int controlId;
+    int otherId;
+    HWND found;
+};
+
+// The page of the main window that holds a control with the id and none with the other
+// (the two pages share ids).
+HWND PageWith(HWND main, int controlId, int otherId) {
+    PageSearch search{controlId, otherId, nullptr};
+    EnumChildWindows(
+        main,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<PageSearch*>(data);
+            wchar_t cls[16] = {};
+            GetClassNameW(child, cls, 16);
+            if (std::wstring(cls) == L"#32770" && GetDlgItem(child, s->controlId) &&
+                !GetDlgItem(child, s->otherId)) {
+                s->found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A NIM_MODIFY that changes nothing succeeds exactly when the shell holds the icon.
+bool TrayIconPresent(HWND main) {
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof(nid);
+    nid.hWnd = main;
+    nid.uID = kTrayId;
+    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+void Click(HWND dialog, int id) {
+    // Posted, as the user's click arrives: the driver never waits inside the program.
+    PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+// The balloon the shell shows: a visible tooltip window of another process holding the text.
+bool BalloonShows(const std::wstring& text) {
+    struct Search {
+        const std::wstring* text;
+        bool found;
+    } search{&text, false};
+    EnumWindows(
+        [](HWND w, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 64);
+            if (std::wstring(cls) == L"tooltips_class32" && IsWindowVisible(w)) {
+                if (TextOf(w).find(*s->text) != std::wstring::npos) {
+                    s->found = true;
+                    return FALSE;
+                }
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool WriteFileText(const std::wstring& path, const std::string& text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == text.size();
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Starts the program on the folder, with the words after the options.
+bool Start(const std::wstring& exe, const std::wstring& dir, const std::wstring& words,
+           PROCESS_INFORMATION& pi) {
+    std::wstring command = L"\"" + exe + L"\" --dir \"" + dir + L"\"" + words;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi)) {
+        std::fprintf(stderr, "cannot start %s\n", Utf8(exe).c_str());
+        return false;
+    }
+    CloseHandle(pi.hThread);
+    return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: gui_driver ZEMBRA_EXE WORKDIR URL\n");
+        return 2;
+    }
+    std::wstring exe = argv[1];
+    std::wstring dir = argv[2];
+    std::string url = Utf8(argv[3]);
+    std::string ini = "[SETTING]\r\nstrIPSource=" + url +
+                      "\r\nstrFmt=*\r\nnMinute=1\r\nbPop=1\r\nbExec=0\r\nbAutoRun=0\r\n"
+                      "[EMAIL]\r\nbSendEmail=0\r\n";
+    if (!WriteFileText(dir + L"\\settings.ini", ini)) {
+        std::fprintf(stderr, "cannot write settings.ini\n");
+        return 2;
+    }
+
+    const std::wstring startTitle = std::wstring(L"0.0.0.0 - ") + kCaption;
+
+    // Started with "hide" (as the log-on entry starts it): only the tray icon shows, until
+    // it is clicked.
+    {
+        PROCESS_INFORMATION hidden{};
+        if (!Start(exe, dir, L" HIDE", hidden)) {
+            return 2;
+        }
+        HWND w = nullptr;
+        WaitFor([&] { return (w = FindDialog(startTitle)) != nullptr && TrayIconPresent(w); },
+                20000);
+        Check(w != nullptr, "started with hide, the window exists");
+        if (w) {
+            Sleep(300);
+            Check(!IsWindowVisible(w), "started with hide, the window stays hidden");
+            Check(TrayIconPresent(w), "started with hide, the tray icon is there");
+            PostMessageW(w, kTrayNotify, kTrayId, WM_RBUTTONUP);
+            Check(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 5000),
+                  "a click on the tray icon shows the hidden window");
+            Click(w, kExitButton);
+        }
+        Check(WaitForSingleObject(hidden.hProcess, 10000) == WAIT_OBJECT_0,
+              "the hidden start ends with 退出");
+        TerminateProcess(hidden.hProcess, 1);  // no-op once it has ended
+        CloseHandle(hidden.hProcess);
+    }
+
+    PROCESS_INFORMATION pi{};
+    if (!Start(exe, dir, L"", pi)) {
+        return 2;
+    }
+
+    // Start-up: no address yet, the window titled with it, shown, the tray icon there.
+    HWND main = nullptr;
+    WaitFor([&] { return (main = FindDialog(startTitle)) != nullptr; }, 20000);
+    Check(main != nullptr, "the main window is found by its caption", startTitle);
+    if (!main) {
+        TerminateProcess(pi.hProcess, 1);
+        return 1;
+    }
+    Check(WaitFor([&] { return IsWindowVisible(main) != FALSE; }, 5000), "the window is shown");
+    Check((GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0,
+          "the window has a taskbar button");
+    Check(WaitFor([&] { return TrayIconPresent(main); }, 5000), "the tray icon is added");
+    HWND setting = PageWith(main, kSaveButton, 0);
+    HWND log = PageWith(main, kLogEdit, kSaveButton);
+    Check(setting && IsWindowVisible(setting), "the settings page is shown at start");
+    Check(log && !IsWindowVisible(log), "the log page is hidden at start");
+    if (!setting || !log) {
+        TerminateProcess(pi.hProcess, 1);
+        return 1;
+    }
+    Check(TextOf(GetDlgItem(main, kRunButton)) == L"运行", "the run button reads 运行",
+          TextOf(GetDlgItem(main, kRunButton)));
+    Check(TextOf(GetDlgItem(setting, kSourceEdit)) == std::wstring(argv[3]),
+          "the settings page shows the IP source", TextOf(GetDlgItem(setting, kSourceEdit)));
+    Check(SendMessageW(GetDlgItem(setting, kSourceEdit), EM_GETLIMITTEXT, 0, 0) == 512,
+          "the IP source edit takes at most 512 characters");
+
+    // A rejected interval: the platform's message box, then the note of the failed save.
+    SendMessageW(GetDlgItem(setting, kIntervalEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0"));
+    Click(setting, kSaveButton);
+    HWND box = nullptr;
+    WaitFor(
+        [&] {
+            box = nullptr;
+            HWND w = nullptr;
+            while ((w = FindWindowExW(nullptr, w, L"#32770", nullptr)) != nullptr) {
+                if (GetWindow(w, GW_OWNER) == main && IsWindowVisible(w)) {
+                    box = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000);
+    Check(box != nullptr, "a rejected interval shows a message box owned by the window");
+    if (box) {
+        Check(!IsWindowEnabled(main), "the window takes no input while the box is open");
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        Check(WaitFor([&] { return !IsWindow(box); }, 5000), "the message box closes");
+    }
+    Check(
+        WaitFor(
+            [&] { return TextOf(GetDlgItem(setting, kNoteLabel)) == L"保存失败,详情请查看日志."; },
+            3000),
+        "the note reports the failed save", TextOf(GetDlgItem(setting, kNoteLabel)));
+    SendMessageW(GetDlgItem(setting, kIntervalEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1"));
+
+    // Run: the log page comes to the front, the check reports the address in the title.
+    Click(main, kRunButton);
+    const std::wstring runTitle = std::wstring(kAddress) + L" - " + kCaption;
+    bool titled = WaitFor([&] { return Title(main) == runTitle; }, 20000);
+    Check(titled, "after Run the title shows the address", Title(main));
+    Check(WaitFor([&] { return BalloonShows(kAddress); }, 3000), "a balloon shows the address");
+    Check(TextOf(GetDlgItem(main, kRunButton)) == L"停止", "the run button reads 停止",
+          TextOf(GetDlgItem(main, kRunButton)));
+    Check(IsWindowVisible(log) && !IsWindowVisible(setting), "the log page is in front");
+    std::wstring logText = TextOf(GetDlgItem(log, kLogEdit));
+    Check(
+        logText.find(kAddress) != std::wstring::npos && logText.find(L"\r\n") != std::wstring::npos,
+        "the log shows the check", logText.substr(0, 200));
+
+    // The About box, through the system-menu command; the window waits for it.
+    PostMessageW(main, WM_SYSCOMMAND, kAboutCommand, 0);
+    HWND about = nullptr;
+    WaitFor([&] { return (about = FindDialog(L"关于 Zembra")) != nullptr; }, 5000);
+    Check(about != nullptr, "the About box opens");
+    if (about) {
+        Check(GetWindow(about, GW_OWNER) == main, "the About box is owned by the window");
+        Check(!IsWindowEnabled(main), "the window takes no input while the About box is open");
+        Click(about, IDOK);
+        Check(WaitFor([&] { return !IsWindow(about); }, 5000), "确定 closes the About box");
+        Check(WaitFor([&] { return IsWindowEnabled(main) != FALSE; }, 2000),
+              "the window takes input again");
+    }
+
+    // Stop, close into the tray, and back with a click on the icon.
+    Click(main, kRunButton);
+    Check(WaitFor([&] { return TextOf(GetDlgItem(main, kRunButton)) == L"运行"; }, 5000),
+          "Stop turns the button back to 运行");
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    Check(WaitFor([&] { return !IsWindowVisible(main); }, 5000), "the close box hides the window");
+    Check(IsWindow(main) && TrayIconPresent(main), "the program stays in the tray");
+    PostMessageW(main, kTrayNotify, kTrayId, WM_LBUTTONUP);
+    Check(WaitFor([&] { return IsWindowVisible(main) && !IsIconic(main); }, 5000),
+          "a click on the tray icon shows the window again");
+
+    // A look at the window, taken by the script around us.
+    std::wstring request = dir + L"\\shot.request";
+    std::wstring done = dir + L"\\shot.done";
+    WriteFileText(request, "");
+    WaitFor([&] { return FileExists(done); }, 20000);
+
+    // Exit: the icon goes, then the window, then the program, with code 0.
+    Click(main, kExitButton);
+    DWORD waited = WaitForSingleObject(pi.hProcess, 10000);
+    Check(waited == WAIT_OBJECT_0, "退出 ends the program");
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    Check(code == 0, "the exit code is 0", std::to_wstring(code));
+    Check(!TrayIconPresent(main), "the tray icon is removed");
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 1);
+    }
+    CloseHandle(pi.hProcess);
+    std::printf("%d failure(s)\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}
