@@ -1,6 +1,7 @@
 #include "desktop_main.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/qt/qt_ui.h"
 #include "zembra_app.h"
@@ -19,5 +20,9 @@ extern "C" __attribute__((visibility("default"))) int ZembraRunDesktop(int argc,
     theApp.InitInstance();
     int code = ui.Run();
     theApp.ExitInstance();
-    return code;
+    // The window and the tray icon are gone: the process ends here. The toolkit's own
+    // teardown (its display and bus connections) would only keep a program that the user
+    // already saw end alive for a while longer.
+    std::fflush(stdout);
+    std::_Exit(code);
 }

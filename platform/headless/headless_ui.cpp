@@ -387,7 +387,8 @@ void HeadlessUi::FocusListItem(HWND hwnd, int id, int item) {
         nm.uNewState = newState;
         nm.uOldState = oldState;
         nm.uChanged = kLvifState;
-        return SendMessageW(hwnd, kWmNotify, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
+        return SendMessageW(hwnd, kWmNotify, static_cast<WPARAM>(id),
+                            reinterpret_cast<LPARAM>(&nm));
     };
     if (c->focusedItem >= 0) {
         notify(c->focusedItem, 0, kLvisFocused | kLvisSelected);
@@ -401,6 +402,18 @@ void HeadlessUi::FocusListItem(HWND hwnd, int id, int item) {
             again->focusedItem = item;
         }
     }
+}
+
+unsigned HeadlessUi::TrackPopupMenu(HWND owner, std::span<const MenuItem> items) {
+    return choosePopupItem && IsWindow(owner) ? choosePopupItem(owner, items) : 0;
+}
+
+int HeadlessUi::FocusedListItem(HWND hwnd, int id) const {
+    if (!IsWindow(hwnd)) {
+        return -1;
+    }
+    const HeadlessWindow::Control* c = static_cast<const HeadlessWindow*>(hwnd)->control(id);
+    return c ? c->focusedItem : -1;
 }
 
 void HeadlessUi::PressEnter(HWND hwnd) {

@@ -553,4 +553,13 @@ void QtWindow::InsertListItem(int id, int index, std::u16string_view text, int i
     list->insertItem(row, new QListWidgetItem(core_.icons.Get(iconId), ToQ(text)));
 }
 
+void QtWindow::SelectListItem(int id, int item) {
+    const Ctl* c = Find(id);
+    auto* list = c ? qobject_cast<QListWidget*>(c->widget) : nullptr;
+    if (!list || item < 0 || item >= list->count())
+        return;
+    // The change of the current item reaches the handler as the user's would.
+    list->setCurrentRow(item, QItemSelectionModel::ClearAndSelect);
+}
+
 }  // namespace plat::qtui

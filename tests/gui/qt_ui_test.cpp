@@ -199,6 +199,27 @@ TEST_F(QtUiTest, ListFocusChangesNotifyTheHandler) {
     EXPECT_TRUE(notes[2].notify.uNewState & kLvisFocused);
 }
 
+TEST_F(QtUiTest, KeyboardFocusIsDrawnAlsoBeforeTabIsPressed) {
+    OpenMain();
+    main_->InsertListItem(1009, 0, u"设置", 131);
+    main_->InsertListItem(1009, 1, u"日志", 132);
+    main_->SelectListItem(1009, 0);
+    QApplication::setActiveWindow(QtWidgetOf(main_));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidgetOf(main_)));
+    auto* list = Control<QListWidget>(main_, 1009);
+    auto* button = Control<QPushButton>(main_, kIdOk);
+    ASSERT_TRUE(button->isDefault());
+    // Focus given by the program, not by Tab: each control looks different with it.
+    main_->SetFocusItem(1009);
+    ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
+    const QImage listFocused = list->grab().toImage();
+    const QImage buttonPlain = button->grab().toImage();
+    main_->SetFocusItem(kIdOk);
+    ASSERT_TRUE(WaitFor([&] { return button->hasFocus(); }));
+    EXPECT_NE(list->grab().toImage(), listFocused) << "the page list shows no focus";
+    EXPECT_NE(button->grab().toImage(), buttonPlain) << "the default button shows no focus";
+}
+
 TEST_F(QtUiTest, EnterAndEscapeFollowTheDialogRules) {
     OpenMain();
     struct Case {
@@ -210,10 +231,12 @@ TEST_F(QtUiTest, EnterAndEscapeFollowTheDialogRules) {
     const Case cases[] = {
         {&main_, 1009, Qt::Key_Return, {1}, {}},  // the default button
         {&main_, 1009, Qt::Key_Enter, {1}, {}},   // the keypad's Enter too
-        {&main_, 1009, Qt::Key_Escape, {kIdCancel}, {}}, {&main_, 2, Qt::Key_Escape, {kIdCancel}, {}},
-        {&main_, 1010, Qt::Key_Return, {1010}, {}},  // a focused push button is pressed
+        {&main_, 1009, Qt::Key_Escape, {kIdCancel}, {}},
+        {&main_, 2, Qt::Key_Escape, {kIdCancel}, {}},
+        {&main_, 1010, Qt::Key_Return, {1010}, {}},   // a focused push button is pressed
         {&page_, 1000, Qt::Key_Return, {}, {kIdOk}},  // a page keeps its keys
-        {&page_, 1000, Qt::Key_Escape, {}, {kIdCancel}}, {&page_, 1013, Qt::Key_Return, {}, {kIdOk}},
+        {&page_, 1000, Qt::Key_Escape, {}, {kIdCancel}},
+        {&page_, 1013, Qt::Key_Return, {}, {kIdOk}},
         {&page_, 1020, Qt::Key_Return, {}, {}},  // a multi-line edit takes the line break
     };
     for (const Case& c : cases) {
