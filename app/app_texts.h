@@ -2,8 +2,10 @@
 // and the names the window shows. Pieces given one after another form one log line.
 #pragma once
 
+#include "zembra_version.h"
+
 // The program's name as title, tip, balloon title and mail signature show it.
-inline constexpr char16_t kAppCaption[] = u"Zembra V1.26 - by Tavo";
+inline constexpr char16_t kAppCaption[] = u"Zembra V" ZEMBRA_VERSION u" - by Tavo";
 // String 101: the About item of the system menu.
 inline constexpr char16_t kAboutItemText[] = u"关于 Zembra (&A)...";
 // The tray icon's menu (besides the run button's text and the exit button's).
@@ -23,6 +25,7 @@ inline constexpr char16_t kTimerStarted[] = u"定时器[";
 inline constexpr char16_t kTimerStartedEnd[] = u"分钟]设置成功,开始运行 ... \r\n";
 inline constexpr char16_t kTimerStopped[] = u"定时器关闭,停止运行.\r\n\n";
 inline constexpr char16_t kTimerStopFailed[] = u"无法关闭定时器,停止失败.\r\n";
+inline constexpr char16_t kCheckSkipped[] = u"上次检测尚未结束,跳过本次检测.\r\n";
 inline constexpr char16_t kNoQueryThread[] = u"无法启动查询线程.\r\n";
 inline constexpr char16_t kNewAddress[] = u"最新IP: [";
 inline constexpr char16_t kNewAddressMid[] = u"], 已报告的IP: [";
@@ -82,6 +85,9 @@ inline constexpr char16_t kMailSentArrow[] = u" -> ";
 inline constexpr char16_t kMailSignatureGap[] = u"\r\n\r\n";
 // Ends the lines that name a server or a file.
 inline constexpr char16_t kDotEnd[] = u".\r\n";
+// What the mail library's server text begins with for a secured connection.
+inline constexpr char16_t kTlsScheme[] = u"smtps://";
+inline constexpr char16_t kStartTlsScheme[] = u"starttls://";
 // The placeholders of the mail templates.
 inline constexpr char16_t kHostPlaceholder[] = u"@HOSTNAME";
 inline constexpr char16_t kOldIpPlaceholder[] = u"@OLDIP";
@@ -91,7 +97,24 @@ inline constexpr char16_t kAddressFileName[] = u"IP.TXT";
 inline constexpr char16_t kTestAddressFileName[] = u"TESTIP.TXT";
 inline constexpr char16_t kSettingsFileName[] = u"settings.ini";
 inline constexpr char16_t kTitleJoin[] = u" - ";
+// The variables the command gets besides its argument: the new address, the one
+// reported before, and the full path of IP.TXT.
+inline constexpr char16_t kEnvNewIp[] = u"ZEMBRA_IP";
+inline constexpr char16_t kEnvOldIp[] = u"ZEMBRA_OLD_IP";
+inline constexpr char16_t kEnvAddressFile[] = u"ZEMBRA_IPTXT";
 // The log's time stamp, and the one argument the program knows.
 inline constexpr char16_t kLogTimeFormat[] = u"%m/%d/%Y-%H:%M:%S";
 inline constexpr char16_t kHideArgument[] = u"hide";
-inline constexpr char16_t kCheckSkipped[] = u"上次检测尚未结束,跳过本次检测.\r\n";
+
+// The address check (bCheckIP): "IP地址检查失败: [", the text, "] ", the reason, then the end.
+inline constexpr char16_t kCheckFailed[] = u"IP地址检查失败: [";
+inline constexpr char16_t kCheckFailedMid[] = u"] ";
+inline constexpr char16_t kCheckFailedEnd[] = u", 不予采用.\r\n";
+inline constexpr char16_t kNotIPv4[] = u"不是格式正确的IPv4地址";
+inline constexpr char16_t kThisNetworkAddress[] = u"属于本网络(0.0.0.0/8)";
+inline constexpr char16_t kPrivateAddress[] = u"是私有地址";
+inline constexpr char16_t kLoopbackAddress[] = u"是环回地址";
+inline constexpr char16_t kLinkLocalAddress[] = u"是链路本地地址";
+inline constexpr char16_t kSharedNatAddress[] = u"是运营商级NAT地址(100.64.0.0/10)";
+inline constexpr char16_t kMulticastAddress[] = u"是组播地址";
+inline constexpr char16_t kReservedAddress[] = u"是保留的特殊用途地址";

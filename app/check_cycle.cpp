@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "address_check.h"
 #include "app_texts.h"
 #include "iplookup/ip_query.h"
 #include "log/logger.h"
@@ -26,6 +27,12 @@ constexpr unsigned kTickMs = 1000;
 int TicksPerCheck() {
     long long ticks = static_cast<long long>(theSettings.nMinute) * 60;
     return static_cast<int>(std::clamp<long long>(ticks, 0, INT_MAX));
+}
+
+// What a script run as the command reads instead of parsing the UTF-16 file.
+plat::Environment CommandEnvironment(const std::u16string& newIp, const std::u16string& oldIp,
+                                     const std::u16string& path) {
+    return {{kEnvNewIp, newIp}, {kEnvOldIp, oldIp}, {kEnvAddressFile, path}};
 }
 
 }  // namespace
@@ -104,7 +111,12 @@ plat::LRESULT CZembraDlg::OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam
         FinishCheck(false);
         return 0;
     }
-    g_strNewIP = reinterpret_cast<const char16_t*>(lParam);
+    const char16_t* found = reinterpret_cast<const char16_t*>(lParam);
+    if (!AddressPassesCheck(theSettings.bCheckIP, found)) {
+        FinishCheck(false);
+        return 0;
+    }
+    g_strNewIP = found;
     LogMessage(kNewAddress, g_strNewIP, kNewAddressMid, theSettings.LastIP, kNewAddressEnd);
     if (theSettings.LastIP == g_strNewIP && !theSettings.bAlwaysReport) {
         FinishCheck(true);
@@ -128,6 +140,18 @@ plat::LRESULT CZembraDlg::OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam
     return 0;
 }
 
+bool CZembraDlg::AddressPassesCheck(bool checkIP, const std::u16string& text) {
+    if (!checkIP) {
+        return true;
+    }
+    AddressVerdict verdict = CheckPublicIPv4(text);
+    if (verdict == AddressVerdict::Public) {
+        return true;
+    }
+    LogMessage(kCheckFailed, text, kCheckFailedMid, VerdictReason(verdict), kCheckFailedEnd);
+    return false;
+}
+
 void CZembraDlg::RunCommandStep() {
     LogMessage(kCommandTrying, theSettings.strExec, kCommandTryingEnd);
     std::u16string path;
@@ -149,7 +173,8 @@ void CZembraDlg::RunCommandStep() {
         LogMessage(path, kFileSaved);
         return;
     }
-    if (plat::ShellExecuteOpen(theSettings.strExec, path) > 32) {
+    if (plat::ShellExecuteOpen(theSettings.strExec, path,
+                               CommandEnvironment(g_strNewIP, theSettings.LastIP, path)) > 32) {
         LogMessage(kRunOk);
     } else {
         LogMessage(kRunFailed);
@@ -233,7 +258,8 @@ void CZembraDlg::TestCommand(const std::u16string& command) {
         FinishTest(false);
         return;
     }
-    bool ok = plat::ShellExecuteOpen(command, path) > 32;
+    bool ok = plat::ShellExecuteOpen(command, path,
+                                     CommandEnvironment(kNoAddress, kNoAddress, path)) > 32;
     LogMessage(ok ? kTestRunOk : kTestRunFailed);
     FinishTest(ok);
 }

@@ -12,7 +12,25 @@ const char* const kUsage =
     "                                          settings; exit 0 on success\n"
     "Options: --dir DIR   keep settings.ini, IP.TXT and TESTIP.TXT in DIR (also ZEMBRA_DIR)\n"
     "         --help      this text\n"
-    "         --version   the program's version\n";
+    "         --version   the program's version\n"
+    "\n"
+    "Files, in DIR, else the program's folder (~/.config/zembra when that is not writable):\n"
+    "  settings.ini   the settings, written by the settings page; LastIP is the address\n"
+    "                 reported last\n"
+    "  IP.TXT         the new address (UTF-16), given to the command as its one argument\n"
+    "  TESTIP.TXT     the same for the settings page's command test (0.0.0.0)\n"
+    "  The start at log-on: $XDG_CONFIG_HOME/autostart/zembra.desktop (~/.config/...).\n"
+    "\n"
+    "Environment:\n"
+    "  ZEMBRA_DIR                  the folder for the files, when --dir is not given\n"
+    "  SSL_CERT_FILE, SSL_CERT_DIR certificates to trust for https:// sources and mail\n"
+    "                              over TLS, besides the system's\n"
+    "  XDG_CONFIG_HOME             where the start at log-on is kept\n"
+    "  The command gets, in UTF-8: ZEMBRA_IP (the new address), ZEMBRA_OLD_IP (the one\n"
+    "  reported before) and ZEMBRA_IPTXT (the full path of IP.TXT).\n"
+    "\n"
+    "Exit codes: 0 success; 1 a failed check or test; 2 a bad command line; 128 + the\n"
+    "signal when ended by one.\n";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;

@@ -25,11 +25,11 @@ int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
         ui.PostQuitMessage(0);
     };
     if (test == "ip") {
-        dlg.TestIpSource(theSettings.strIPSource, theSettings.strFmt);
+        dlg.TestIpSource(theSettings.strIPSource, theSettings.strFmt, theSettings.bCheckIP);
     } else if (test == "mail") {
-        dlg.TestMail(theSettings.strSmtp, theSettings.Port, theSettings.strUserName,
-                     theSettings.strPwd, theSettings.strRecvName, theSettings.strSubject,
-                     theSettings.strContent);
+        dlg.TestMail(theSettings.strSmtp, theSettings.Port, theSettings.nSecurity,
+                     theSettings.strUserName, theSettings.strPwd, theSettings.strRecvName,
+                     theSettings.strSubject, theSettings.strContent);
     } else {
         dlg.TestCommand(theSettings.strExec);
     }

@@ -5,6 +5,7 @@
 #include "app_texts.h"
 #include "log/logger.h"
 #include "platform/socket.h"
+#include "settings/app_settings.h"
 #include "smtp.h"
 #include "textcodec/textcodec.h"
 
@@ -54,6 +55,17 @@ std::u16string FillPlaceholders(const std::u16string& tmpl, const std::u16string
     return text;
 }
 
+std::u16string MailServerText(const std::u16string& host, int nSecurity) {
+    switch (nSecurity) {
+        case kSecurityTls:
+            return kTlsScheme + host;
+        case kSecurityStartTls:
+            return kStartTlsScheme + host;
+        default:
+            return host;
+    }
+}
+
 void MailWorker(void* param) {
     std::unique_ptr<MailJob> job(static_cast<MailJob*>(param));
     SMTP_HANDLE smtp = SMTP_Create();
@@ -63,7 +75,9 @@ void MailWorker(void* param) {
         return;
     }
     LogMessage(kMailConnecting, job->strSmtp, kMailConnectingEnd);
-    if (!SMTP_Connect(smtp, SmtpText(job->strSmtp.c_str()), job->Port)) {
+    // The log names the server as the user wrote it; the library gets its security too.
+    const std::u16string server = MailServerText(job->strSmtp, job->nSecurity);
+    if (!SMTP_Connect(smtp, SmtpText(server.c_str()), job->Port)) {
         LogMessage(kMailNoConnect, job->strSmtp, kDotEnd);
     } else {
         LogMessage(kMailConnected, job->strSmtp, kDotEnd);

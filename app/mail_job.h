@@ -12,6 +12,7 @@ inline constexpr unsigned WM_MAILTEST_DONE = plat::kWmUser + 4;
 struct MailJob {
     std::u16string strSmtp;
     int Port = 25;
+    int nSecurity = 0;  // how the connection is secured (settings' nSecurity)
     std::u16string strUserName;
     std::u16string strPwd;
     std::u16string strRecvName;
@@ -29,6 +30,10 @@ std::u16string GetHostName();
 // when asked for.
 std::u16string FillPlaceholders(const std::u16string& tmpl, const std::u16string& oldIp,
                                 const std::u16string& newIp, bool signature);
+
+// The server as the mail library takes it: "smtps://HOST" for TLS from the first byte,
+// "starttls://HOST" for STARTTLS required, the bare host for a plain session.
+std::u16string MailServerText(const std::u16string& host, int nSecurity);
 
 // The worker: param is a heap MailJob, which it deletes.
 void MailWorker(void* param);

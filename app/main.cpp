@@ -11,6 +11,7 @@
 #include "program_files.h"
 #include "settings/run_at_boot.h"
 #include "textcodec/textcodec.h"
+#include "zembra_version.h"
 
 #ifdef ZEMBRA_WITH_QT
 #include "desktop_module.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line.version) {
-        std::puts("Zembra 1.26");
+        std::puts("Zembra " ZEMBRA_VERSION);
         return 0;
     }
     std::string dir = line.dir;

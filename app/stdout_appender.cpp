@@ -1,8 +1,6 @@
 #include "stdout_appender.h"
 
-#include <cstdio>
-
-#include "platform/codepage.h"
+#include "platform/start.h"
 #include "textcodec/controls.h"
 
 int StdoutAppender::write(const std::u16string& line) {
@@ -19,15 +17,6 @@ int StdoutAppender::write(const std::u16string& line) {
     }
     // Page text reaches the log as it came: nothing in it may drive the terminal.
     text = EscapeControls(text);
-    int size = plat::WideCharToMultiByte(plat::kCpUtf8, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-    if (size <= 0) {
-        return 0;
-    }
-    std::string bytes(static_cast<size_t>(size), '\0');
-    plat::WideCharToMultiByte(plat::kCpUtf8, text.data(), static_cast<int>(text.size()),
-                              bytes.data(), size);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    plat::WriteStandardOutput(text);
     return 0;
 }

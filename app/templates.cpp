@@ -1,4 +1,5 @@
 #include "resources.h"
+#include "zembra_version.h"
 
 using plat::ControlKind;
 using plat::ControlTemplate;
@@ -29,7 +30,8 @@ const ControlTemplate kLogControls[] = {
 
 const ControlTemplate kAboutControls[] = {
     {-1, ControlKind::Icon, nullptr, 14, 14, 21, 20, 0, IDR_MAINFRAME},
-    {-1, ControlKind::Label, u"Zembra V1.26 - 公网IP地址变化监视与通知", 42, 14, 153, 8, 0},
+    {-1, ControlKind::Label, u"Zembra V" ZEMBRA_VERSION u" - 公网IP地址变化监视与通知", 42, 14, 153,
+     8, 0},
     {-1, ControlKind::Label, u"版权所有 (C) 2026 Zembra 开发者", 42, 25, 114, 8, 0},
     {-1, ControlKind::Label, u"本程序按原样提供,不附带任何担保.", 42, 36, 148, 10, 0},
     {plat::kIdOk, ControlKind::DefPushButton, u"确定", 76, 54, 50, 14, kButton},

@@ -10,7 +10,8 @@
 #include "start_worker.h"
 #include "zembra_dlg.h"
 
-void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string& format) {
+void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string& format,
+                              int checkIP) {
     ShowPage(1);
     LogMessage(kIpTestStart);
     if (source.empty() || format.empty()) {
@@ -33,14 +34,17 @@ void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string
     job->strFmt = format;
     job->hNotifyWnd = m_hWnd;
     job->nNotifyMsg = WM_IPTEST_DONE;
+    m_bTestCheckIP = checkIP != 0;
     if (!StartWorker(IpQueryThreadProc, std::move(job), kNoQueryThread)) {
         FinishTest(false);
     }
 }
 
-plat::LRESULT CZembraDlg::OnIpTestDone(plat::WPARAM wParam, plat::LPARAM) {
-    LogMessage(wParam == 0 ? kIpTestOk : kIpTestFailed);
-    FinishTest(wParam == 0);
+plat::LRESULT CZembraDlg::OnIpTestDone(plat::WPARAM wParam, plat::LPARAM lParam) {
+    bool ok = wParam == 0 &&
+              AddressPassesCheck(m_bTestCheckIP, reinterpret_cast<const char16_t*>(lParam));
+    LogMessage(ok ? kIpTestOk : kIpTestFailed);
+    FinishTest(ok);
     return 0;
 }
 
@@ -53,6 +57,7 @@ void CZembraDlg::StartMailJob(const std::u16string& oldIp, const std::u16string&
     job->strNewIP = newIp;
     job->strSmtp = theSettings.strSmtp;
     job->Port = theSettings.Port;
+    job->nSecurity = theSettings.nSecurity;
     job->strUserName = theSettings.strUserName;
     job->strPwd = theSettings.strPwd;
     job->strRecvName = theSettings.strRecvName;
@@ -61,9 +66,10 @@ void CZembraDlg::StartMailJob(const std::u16string& oldIp, const std::u16string&
     }
 }
 
-void CZembraDlg::TestMail(const std::u16string& server, int port, const std::u16string& user,
-                          const std::u16string& password, const std::u16string& recipients,
-                          const std::u16string& subject, const std::u16string& body) {
+void CZembraDlg::TestMail(const std::u16string& server, int port, int security,
+                          const std::u16string& user, const std::u16string& password,
+                          const std::u16string& recipients, const std::u16string& subject,
+                          const std::u16string& body) {
     ShowPage(1);
     LogMessage(kMailTestStart);
     if (server.empty() || user.empty() || password.empty() || recipients.empty() || body.empty()) {
@@ -79,6 +85,7 @@ void CZembraDlg::TestMail(const std::u16string& server, int port, const std::u16
     job->strNewIP = kNoAddress;
     job->strSmtp = server;
     job->Port = port;
+    job->nSecurity = security;
     job->strUserName = user;
     job->strPwd = password;
     job->strRecvName = recipients;

@@ -56,10 +56,11 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
 
     // Tests of the settings page, and the mail job.
     void TestCommand(const std::u16string& command) override;
-    void TestIpSource(const std::u16string& source, const std::u16string& format) override;
+    void TestIpSource(const std::u16string& source, const std::u16string& format,
+                      int checkIP) override;
     plat::LRESULT OnIpTestDone(plat::WPARAM wParam, plat::LPARAM lParam);
     void StartMailJob(const std::u16string& oldIp, const std::u16string& newIp);
-    void TestMail(const std::u16string& server, int port, const std::u16string& user,
+    void TestMail(const std::u16string& server, int port, int security, const std::u16string& user,
                   const std::u16string& password, const std::u16string& recipients,
                   const std::u16string& subject, const std::u16string& body) override;
     plat::LRESULT OnMailTestDone(plat::WPARAM wParam, plat::LPARAM lParam);
@@ -84,6 +85,9 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
 
   private:
     void RunCommandStep();
+    // With the check asked for: whether the text found is a public IPv4 address; logs
+    // why not.
+    static bool AddressPassesCheck(bool checkIP, const std::u16string& text);
     bool WriteLastIP(const std::u16string& address);
     void FinishCheck(bool ok);
     void FinishTest(bool ok);
@@ -100,6 +104,8 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     bool m_bListChanging = false;
     bool m_bTrayMenuOpen = false;
     bool m_bAboutOpen = false;
+    // The address check asked for by the IP source test under way.
+    bool m_bTestCheckIP = false;
     plat::NotifyIconData m_nid;
     CSettingPage m_pageSetting;
     CLogPage m_pageLog;

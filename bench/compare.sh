@@ -34,7 +34,6 @@ if [ ! -x "$build/bin/zembra_bench" ]; then
     cmake --build "$build" --target zembra zembra_bench stored_password qt_hello window_timer >/dev/null
 fi
 zembra=${zembra:-$build/bin/zembra}
-py=/usr/bin/python3  # Debian's, which sees python3-aiosmtpd
 if [ $quick = 1 ]; then
     runs=5 desk_runs=1 settle=3 bench_args=(--benchmark_min_time=0.05)
 else
@@ -42,64 +41,21 @@ else
 fi
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/tests/support/loopback.sh"
 
-free_port() {
-    $py -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-# Waits up to ten seconds for a command to succeed.
-wait_for() {
-    for _ in $(seq 100); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    echo "compare: gave up waiting for: $*" >&2
-    exit 1
-}
-
-# nginx: one process in the foreground, every path in its own folder.
-http_port=$(free_port)
 mkdir -p "$work/nginx/www"
 printf 'IP:[203.0.113.7]\n' >"$work/nginx/www/ip.html"
-cat >"$work/nginx/nginx.conf" <<EOF
-daemon off;
-master_process off;
-error_log $work/nginx/error.log;
-pid $work/nginx/nginx.pid;
-events { worker_connections 64; }
-http {
-    types { text/html html; }
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fastcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    access_log off;
-    server { listen 127.0.0.1:$http_port; root $work/nginx/www; }
-}
-EOF
-/usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>/dev/null &
-pids+=($!)
-url=http://127.0.0.1:$http_port/ip.html
-wait_for curl -sf -o /dev/null "$url"
+loopback_start_nginx
+url=http://127.0.0.1:$nginx_port/ip.html
 
 # The tests' SMTP server: aiosmtpd with AUTH LOGIN, one user.
 user=watcher@example.cn
 password='s3cret-pass'
 mkdir -p "$work/mail"
-$py "$root/tests/support/smtp_server.py" --dir "$work/mail" --user "$user" \
+/usr/bin/python3 "$root/tests/support/smtp_server.py" --dir "$work/mail" --user "$user" \
     --password "$password" >"$work/smtp.out" 2>"$work/smtp.err" &
 pids+=($!)
-wait_for grep -q PORT "$work/smtp.out"
+loopback_wait_for grep -q PORT "$work/smtp.out"
 smtp_port=$(awk '/PORT/ {print $2}' "$work/smtp.out")
 
 # The program's folder: the page above, the mail server above, the address already
@@ -163,16 +119,26 @@ kill "$idle"
 wait "$idle" 2>/dev/null || true
 
 desk=none
-if [ -x "$build/bin/qt_hello" ] && [ -x "$build/bin/window_timer" ] && command -v Xvfb >/dev/null; then
+if [ -x "$build/bin/qt_hello" ] && [ -x "$build/bin/window_timer" ] && command -v Xvfb >/dev/null &&
+    command -v dbus-daemon >/dev/null; then
     echo "== desktop: exec to mapped window, resident after ${settle} s ($desk_runs runs each)"
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
     pids+=($!)
     exec 3>&-
-    wait_for test -s "$work/display"
+    loopback_wait_for test -s "$work/display"
     export DISPLAY=:$(cat "$work/display")
+    # A session bus, as a desktop has: without one Qt would start a bus of its own for
+    # each program and leave it behind.
+    dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
+        3>"$work/bus.address" 4>"$work/bus.pid"
+    pids+=($(cat "$work/bus.pid"))
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
     for i in $(seq $desk_runs); do
         "$build/bin/window_timer" $settle "$build/bin/qt_hello" >>"$work/hello.txt" 2>/dev/null || true
+        "$build/bin/window_timer" $settle "$build/bin/qt_hello" 你好，世界 >>"$work/hello_cjk.txt" \
+            2>/dev/null || true
         "$build/bin/window_timer" $settle "$zembra" --dir "$folder" >>"$work/desk.txt" 2>/dev/null ||
             true
     done
@@ -185,15 +151,16 @@ echo "== in-process: the benchmark binary"
     --benchmark_format=json --benchmark_out="$work/inproc.json" --benchmark_out_format=json \
     >/dev/null 2>&1 || echo "compare: the benchmark binary failed" >&2
 
-$py - "$work" "$desk" "$idle_rss" "$idle_wakeups" <<'EOF'
+/usr/bin/python3 - "$work" "$desk" "$idle_rss" "$idle_wakeups" <<'EOF'
 import json, os, statistics, sys
 
 work, desk, idle_rss, idle_wakeups = sys.argv[1:5]
 rows = []
+info = []
 
 def row(what, ours, peer, ratio, goal, met):
     rows.append((what, ours, peer, "" if ratio is None else f"{ratio:.2f}x", goal,
-                 "yes" if met else "NO"))
+                 "" if met is None else "yes" if met else "NO"))
 
 def process(name, what):
     results = {r["command"]: r for r in json.load(open(os.path.join(work, name)))["results"]}
@@ -207,33 +174,35 @@ process("once.json", "--headless --once, one page from nginx")
 process("mail.json", "--headless --test mail")
 
 bench = {}
+pairs = {}
 path = os.path.join(work, "inproc.json")
 if os.path.exists(path) and os.path.getsize(path):
     for b in json.load(open(path))["benchmarks"]:
         unit = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b.get("time_unit", "ns")]
         bench[b["name"]] = b["real_time"] * unit
+        if b["name"].startswith("BM_QueryOverRoundTrip/") and "ratio" in b:
+            pairs[b["name"].split("/")[1]] = b
 for name, us in sorted(bench.items()):
     print(f"   {name:45} {us:10.1f} us")
-# An in-process query beside a bare round trip to the same server: pairs named
-# BM_IpQuery/<case> and BM_BareRoundTrip/<case>.
-for name, us in sorted(bench.items()):
-    if name.startswith("BM_BareRoundTrip/"):
-        case = name.split("/", 1)[1]
-        query = bench.get("BM_IpQuery/" + case)
-        if query:
-            goal = 3.0 if "200" in case or "large" in case else 2.0
-            row(f"in-process query, {case}", f"{query:.0f} us", f"bare {us:.0f} us",
-                query / us, f"<= {goal:g}x", query / us <= goal)
+# An in-process query beside a bare round trip to the same server, the two in turn so
+# both meet the same load (the benchmark's own medians and ratio).
+for case, b in sorted(pairs.items()):
+    goal = 2.0 if case == "small" else 3.0
+    what = "small page" if case == "small" else "200 KB page"
+    row(f"in-process query, {what}, wall", f"{b['query_us']:.0f} us",
+        f"bare {b['round_trip_us']:.0f} us", b["ratio"], f"<= {goal:g}x", b["ratio"] <= goal)
+    row(f"in-process query, {what}, CPU", f"{b['query_cpu_us']:.0f} us",
+        f"bare {b['round_trip_cpu_us']:.0f} us", b["cpu_ratio"], "(not a goal)", None)
 
-rss = int(idle_rss) / 1024
-row("idle --headless, resident", f"{rss:.2f} MiB", "", None, "< 4 MiB", rss < 4)
+rss = int(idle_rss) * 1024 / 1e6
+row("idle --headless, resident", f"{rss:.2f} MB", "", None, "< 4 MB", rss < 4)
 row("idle --headless, wake-ups per second", idle_wakeups, "", None, "1 (the tick)",
     float(idle_wakeups) <= 1.1)
 
 if desk != "none":
     def runs(name):
         return [tuple(map(float, l.split())) for l in open(os.path.join(desk, name)) if l.strip()]
-    z, h = runs("desk.txt"), runs("hello.txt")
+    z, h, c = runs("desk.txt"), runs("hello.txt"), runs("hello_cjk.txt")
     if z and h:
         for i, (kind, unit, scale) in enumerate((("exec to mapped window", "ms", 1),
                                                   ("resident after the settle time", "MiB", 1024))):
@@ -241,7 +210,17 @@ if desk != "none":
             b = statistics.median(r[i] for r in h) / scale
             row(f"desktop, {kind}", f"{a:.1f} {unit}", f"Qt hello {b:.1f} {unit}", a / b,
                 "<= 1.2x", a / b <= 1.2)
+            if c:
+                # Not a goal: how much of the distance is the CJK font alone.
+                k = statistics.median(r[i] for r in c) / scale
+                info.append(f"   Qt hello in Chinese, {kind}: {k:.1f} {unit} "
+                            f"(zembra {a / k:.2f}x of it)")
 
+for line in info:
+    print(line)
+# Wall times of a program with a worker thread suffer first on a busy machine.
+print("   load average at the end:", open("/proc/loadavg").read().split()[0],
+      "on", os.cpu_count(), "processors")
 print()
 print("| what | zembra | peer | ratio | goal | met |")
 print("|---|---|---|---|---|---|")

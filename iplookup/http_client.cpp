@@ -306,11 +306,14 @@ int HttpClient::receivePlain(char* buffer) {
         closeSocket();
         return got;
     }
+    const std::int32_t before = bodyReceived;
     bodyReceived = got > INT32_MAX - bodyReceived ? INT32_MAX : bodyReceived + got;
     if (contentLength > 0 && bodyReceived >= contentLength) {
-        // All that was announced is here; the block goes out whole all the same.
+        // All that was announced is here. What came after it is no part of the body: the
+        // page must not depend on how the bytes were cut into segments.
         bodyComplete = true;
         closeSocket();
+        return contentLength - before;
     }
     return got;
 }

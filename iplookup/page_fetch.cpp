@@ -1,5 +1,7 @@
 #include "iplookup/page_fetch.h"
 
+#include <algorithm>
+
 #include "iplookup/redirect.h"
 #include "iplookup/url_split.h"
 #include "log/logger.h"
@@ -128,8 +130,14 @@ bool ReceivePage(HttpClient& client, FetchedPage& page) {
 }  // namespace
 
 BodyResult ReceivePageBody(HttpClient& client, std::string& body) {
-    // Blocks land straight in the body: room for one more is made before each receive.
+    // Blocks land straight in the body: room for one more is made before each receive,
+    // and a page of known length is given its room at once.
     std::size_t size = body.size();
+    if (client.contentLength > 0) {
+        body.reserve(
+            size + std::min<std::size_t>(static_cast<std::size_t>(client.contentLength), kMaxPage) +
+            HttpClient::kBodyBlock);
+    }
     int n = 0;
     for (;;) {
         body.resize(size + HttpClient::kBodyBlock);

@@ -1,10 +1,8 @@
 #include "iplookup/pattern.h"
 
-namespace {
+#include <algorithm>
 
-char16_t At(std::u16string_view s, int i) {
-    return static_cast<std::size_t>(i) < s.size() ? s[static_cast<std::size_t>(i)] : u'\0';
-}
+namespace {
 
 int TextLength(std::u16string_view s) {
     const auto nul = s.find(u'\0');
@@ -32,6 +30,15 @@ void ReplaceAll(std::u16string& text, std::u16string_view from, char16_t to) {
 // A state machine over a text position t and a pattern position p. Only the first "*" of
 // the pattern is a wildcard; the leftmost prefix and the first suffix after it are used.
 bool ExtractByPattern(std::u16string_view pattern, std::u16string_view text, int* start, int* end) {
+    // Both end at their first NUL.
+    const int n = TextLength(text);
+    const int m = TextLength(pattern);
+    const char16_t* s = text.data();
+    // The first position from t on whose character is c, or n: the steps that only move t
+    // past other characters, taken at once.
+    const auto skipTo = [s, n](int t, char16_t c) {
+        return static_cast<int>(std::find(s + t, s + n, c) - s);
+    };
     int t = 0;
     int p = 0;
     int anchor = 0;
@@ -40,9 +47,9 @@ bool ExtractByPattern(std::u16string_view pattern, std::u16string_view text, int
     int first = -1;
     int last = -1;
     Search state = Search::FindPrefix;
-    while (At(text, t) != u'\0' && At(pattern, p) != u'\0') {
-        const char16_t x = At(text, t);
-        const char16_t c = At(pattern, p);
+    while (t < n && p < m) {
+        const char16_t x = s[t];
+        const char16_t c = pattern[static_cast<std::size_t>(p)];
         switch (state) {
             case Search::FindPrefix:
                 if (c == u'*') {
@@ -51,7 +58,7 @@ bool ExtractByPattern(std::u16string_view pattern, std::u16string_view text, int
                     anchor = t;
                     state = Search::MatchPrefix;
                 } else {
-                    ++t;
+                    t = skipTo(t + 1, c);
                 }
                 break;
             case Search::MatchPrefix:
@@ -71,15 +78,15 @@ bool ExtractByPattern(std::u16string_view pattern, std::u16string_view text, int
                 ++p;
                 // Without a suffix the address runs to the end of the page; with one it
                 // ends before the suffix, so nothing is passed yet.
-                last = At(pattern, p) == u'\0' ? TextLength(text) - 1 : t - 1;
+                last = p == m ? n - 1 : t - 1;
                 state = Search::FindSuffix;
                 break;
             case Search::FindSuffix:
                 if (x == c) {
                     state = Search::RememberSuffix;
                 } else {
-                    last = t;
-                    ++t;
+                    t = skipTo(t + 1, c);
+                    last = t - 1;
                 }
                 break;
             case Search::RememberSuffix:
@@ -100,7 +107,7 @@ bool ExtractByPattern(std::u16string_view pattern, std::u16string_view text, int
         }
     }
     // A suffix found right after the prefix leaves nothing between them: no address.
-    if (At(pattern, p) != u'\0' || first < 0 || last < first) {
+    if (p < m || first < 0 || last < first) {
         return false;
     }
     *start = first;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/blanks.h"
+
 namespace {
 
 // The platform's own messages for a refused value.
@@ -27,19 +29,10 @@ std::u16string Fill(std::u16string text, const std::u16string& first,
     return text;
 }
 
-bool IsBlank(char16_t c) {
-    return c == u' ' || c == u'\t';
-}
-
-bool ParseInt(const std::u16string& text, int& value) {
+bool ParseInt(const std::u16string& whole, int& value) {
+    const std::u16string_view text = plat::TrimBlanks(whole);
     size_t i = 0;
-    size_t end = text.size();
-    while (i < end && IsBlank(text[i])) {
-        ++i;
-    }
-    while (end > i && IsBlank(text[end - 1])) {
-        --end;
-    }
+    const size_t end = text.size();
     bool negative = false;
     if (i < end && (text[i] == u'+' || text[i] == u'-')) {
         negative = text[i] == u'-';
@@ -109,6 +102,31 @@ void DDX_Check(CDataExchange& dx, int id, int& value) {
         value = dx.m_hWnd->IsDlgButtonChecked(id);
     } else {
         dx.m_hWnd->CheckDlgButton(id, value ? 1 : 0);
+    }
+}
+
+void DDX_Radio(CDataExchange& dx, int firstId, int count, int& value) {
+    if (dx.m_bFailed) {
+        return;
+    }
+    if (dx.m_bSaveAndValidate) {
+        value = -1;
+        for (int i = 0; i < count; ++i) {
+            if (dx.m_hWnd->IsDlgButtonChecked(firstId + i)) {
+                value = i;
+                break;
+            }
+        }
+    } else {
+        // The one checked first, so a group that keeps one button checked never has none.
+        if (value >= 0 && value < count) {
+            dx.m_hWnd->CheckDlgButton(firstId + value, 1);
+        }
+        for (int i = 0; i < count; ++i) {
+            if (i != value) {
+                dx.m_hWnd->CheckDlgButton(firstId + i, 0);
+            }
+        }
     }
 }
 

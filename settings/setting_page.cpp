@@ -32,6 +32,7 @@ void CSettingPage::DoDataExchange(CDataExchange& dx) {
     DDV_MaxChars(dx, IDC_SMTP, strSmtp, 512);
     DDX_Text(dx, IDC_PORT, Port);
     DDV_MinMaxInt(dx, IDC_PORT, Port, 1, 65535);
+    DDX_Radio(dx, IDC_SECURITY_NONE, 3, nSecurity);
     DDX_Text(dx, IDC_USER_NAME, strUserName);
     DDV_MaxChars(dx, IDC_USER_NAME, strUserName, 256);
     DDX_Text(dx, IDC_PASSWORD, strPwd);
@@ -46,6 +47,7 @@ void CSettingPage::DoDataExchange(CDataExchange& dx) {
     DDX_Check(dx, IDC_EXEC, bExec);
     DDX_Check(dx, IDC_ALWAYS_REPORT, bAlwaysReport);
     DDX_Check(dx, IDC_POP, bPop);
+    DDX_Check(dx, IDC_CHECK_IP, bCheckIP);
     DDX_Text(dx, IDC_CONTENT, strContent);
     DDV_MaxChars(dx, IDC_CONTENT, strContent, 500);
     DDX_Text(dx, IDC_SUBJECT, strSubject);
@@ -116,13 +118,14 @@ void CSettingPage::OnTestIpSource() {
         return;
     }
     UpdateData(true);
-    pOwner->TestIpSource(strIPSource, strFmt);
+    pOwner->TestIpSource(strIPSource, strFmt, bCheckIP);
 }
 
 void CSettingPage::OnTestMail() {
     UpdateData(true);
     if (pOwner) {
-        pOwner->TestMail(strSmtp, Port, strUserName, strPwd, strRecvName, strSubject, strContent);
+        pOwner->TestMail(strSmtp, Port, nSecurity, strUserName, strPwd, strRecvName, strSubject,
+                         strContent);
     }
 }
 

@@ -9,6 +9,7 @@ using plat::ControlTemplate;
 constexpr unsigned kEdit = plat::kWsBorder | plat::kWsTabStop | plat::kEsAutoHScroll;
 constexpr unsigned kCheck = plat::kWsTabStop;
 constexpr unsigned kButton = plat::kWsTabStop;
+constexpr unsigned kRadio = plat::kWsTabStop;
 constexpr unsigned kLabel = plat::kWsGroup;
 
 // Tab order first, then the labels without an id and the group boxes.
@@ -21,11 +22,17 @@ constexpr ControlTemplate kControls[] = {
     {IDC_IP_FORMAT, ControlKind::Edit, u"", 57, 37, 253, 14, kEdit},
     {IDC_MINUTE, ControlKind::Edit, u"", 79, 56, 33, 14, kEdit},
     {IDC_TEST_IP_SOURCE, ControlKind::PushButton, u"测试IP源", 176, 56, 50, 14, kButton},
+    // Beside the test button, in the IP source's box.
+    {IDC_CHECK_IP, ControlKind::CheckBox, u"只接受公网IPv4地址", 230, 58, 86, 10, kCheck},
     {IDC_SEND_EMAIL, ControlKind::CheckBox, u"发送邮件通知", 7, 89, 64, 10, kCheck},
     {IDC_SMTP, ControlKind::Edit, u"", 56, 103, 105, 14, kEdit},
     {IDC_USER_NAME, ControlKind::Edit, u"", 56, 119, 105, 14, kEdit},
     {IDC_RECV_NAME, ControlKind::Edit, u"", 56, 135, 105, 14, kEdit},
     {IDC_PORT, ControlKind::Edit, u"", 204, 103, 105, 14, kEdit},
+    // Above the port, on the row of the mail check box: how the connection is secured.
+    {IDC_SECURITY_NONE, ControlKind::RadioButton, u"无", 179, 89, 26, 10, kRadio | plat::kWsGroup},
+    {IDC_SECURITY_STARTTLS, ControlKind::RadioButton, u"STARTTLS", 207, 89, 51, 10, kRadio},
+    {IDC_SECURITY_TLS, ControlKind::RadioButton, u"SSL/TLS", 260, 89, 46, 10, kRadio},
     {IDC_PASSWORD, ControlKind::Edit, u"", 204, 119, 105, 14, kEdit | plat::kEsPassword},
     {IDC_SUBJECT, ControlKind::Edit, u"", 56, 154, 254, 14, kEdit},
     {IDC_CONTENT, ControlKind::Edit, u"", 56, 173, 254, 22,
@@ -46,6 +53,7 @@ constexpr ControlTemplate kControls[] = {
     {-1, ControlKind::Label, u"发件人邮箱", 7, 122, 41, 8, kLabel},
     {-1, ControlKind::Label, u"密码", 178, 122, 17, 8, kLabel},
     {-1, ControlKind::Label, u"端口", 179, 106, 17, 8, kLabel},
+    {-1, ControlKind::Label, u"加密方式", 142, 90, 33, 8, kLabel},
     {-1, ControlKind::Label, u"收件人邮箱", 7, 138, 41, 8, kLabel},
     {-1, ControlKind::Label, u"邮件内容", 7, 173, 33, 8, kLabel},
     {-1, ControlKind::Label, u"邮件主题", 7, 155, 33, 8, kLabel},

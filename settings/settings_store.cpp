@@ -16,6 +16,9 @@ constexpr std::u16string_view kEmail = u"EMAIL";
 constexpr std::u16string_view kIp = u"IP";
 constexpr std::u16string_view kPasswordKey = u"strPwd";
 constexpr std::u16string_view kLastIpKey = u"LastIP";
+constexpr std::u16string_view kSecurityKey = u"nSecurity";
+// nSecurity's default: whatever the port says (see SecurityForPort).
+constexpr int kSecurityFollowsPort = -1;
 
 constexpr const char16_t* kRunning = u"配置保存失败,先停止后再保存配置.\r\n";
 constexpr const char16_t* kEmptySource = u"配置保存失败,IP源或格式字符串不能为空.\r\n";
@@ -77,6 +80,10 @@ const SettingKey kKeys[] = {
     {kSetting, u"bExec", FlagBinding{&AppSettings::bExec, &CSettingPage::bExec, false}},
     {kSetting, u"strExec",
      TextBinding{&AppSettings::strExec, &CSettingPage::strExec, kDefaultExec}},
+    // Keys added since: at the end, so the designed keys keep their order in a new file.
+    {kSetting, u"bCheckIP", FlagBinding{&AppSettings::bCheckIP, &CSettingPage::bCheckIP, false}},
+    {kEmail, kSecurityKey,
+     NumberBinding{&AppSettings::nSecurity, &CSettingPage::nSecurity, kSecurityFollowsPort}},
     {kIp, kLastIpKey, TextBinding{&AppSettings::LastIP, nullptr, kNoAddress}},
 };
 
@@ -192,6 +199,9 @@ bool LoadSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
         ReadKey(p, k, settings);
     }
     settings.strPwd = DecryptPassword(settings.strPwd);
+    if (!IsSecurity(settings.nSecurity)) {
+        settings.nSecurity = SecurityForPort(settings.Port);
+    }
     ToPage(settings, page);
     page.UpdateData(false);
     return true;

@@ -22,15 +22,7 @@ std::u16string NarrowToWide(const char* text, unsigned codePage) {
     if (!text) {
         return {};
     }
-    int size = plat::MultiByteToWideChar(codePage, text, -1, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::vector<char16_t> buffer(static_cast<size_t>(size) + 1, u'\0');
-    if (plat::MultiByteToWideChar(codePage, text, -1, buffer.data(), size) == 0) {
-        return {};
-    }
-    return std::u16string(buffer.data());
+    return plat::FromCodePage(codePage, text);
 }
 
 std::u16string AnsiToWide(const char* text) {

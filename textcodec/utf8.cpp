@@ -20,6 +20,15 @@ int CheckUtf8(const char* text) {
     unsigned char low = 0x80;  // the range of the next continuation byte
     unsigned char high = 0xBF;
     for (; *s; ++s) {
+        if (missing == 0) {
+            // ASCII runs, the bulk of most pages, in a loop of their own.
+            while (*s >= 0x01 && *s < 0x80) {
+                ++s;
+            }
+            if (!*s) {
+                break;
+            }
+        }
         unsigned char b = *s;
         if (missing > 0) {
             if (b < low || b > high) {

@@ -352,6 +352,22 @@ void HeadlessUi::ClickButton(HWND hwnd, int id) {
     }
     if (c->kind == ControlKind::CheckBox) {
         c->check = c->check ? 0 : 1;
+    } else if (c->kind == ControlKind::RadioButton) {
+        const auto& controls = window->tmpl().controls;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].id != id || controls[i].kind != ControlKind::RadioButton) {
+                continue;
+            }
+            std::size_t first, last;
+            RadioGroup(controls, i, first, last);
+            for (std::size_t j = first; j <= last; ++j) {
+                if (HeadlessWindow::Control* other = window->control(controls[j].id)) {
+                    other->check = 0;
+                }
+            }
+            break;
+        }
+        c->check = 1;
     }
     SendMessageW(hwnd, kWmCommand, MakeWParam(static_cast<unsigned>(id), kBnClicked), 0);
 }

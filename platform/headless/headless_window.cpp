@@ -4,13 +4,6 @@
 
 namespace plat {
 
-namespace {
-// What a fresh edit control reports before anything sets its limit.
-constexpr int kDefaultEditLimit = 30000;
-// What a limit of 0 means once set: as much as the control can hold.
-constexpr int kMaximumEditLimit = 0x7FFFFFFE;
-}  // namespace
-
 HeadlessWindow::HeadlessWindow(HeadlessUi& ui, const DialogTemplate& tmpl, MessageHandler* handler,
                                HeadlessWindow* parent)
     : ui_(ui), tmpl_(tmpl), handler_(handler), parent_(parent) {

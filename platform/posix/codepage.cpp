@@ -63,16 +63,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(c));
-    }
-}
-
 // One converter per direction and thread, kept for the thread's life: opening one costs
 // more than a short conversion, and closing the last one makes the C library unload its
 // modules, which the next conversion then loads again.
@@ -159,15 +149,20 @@ bool FromAnsi(const char* src, int len, std::u16string& out) {
 
 // UTF-8 to UTF-16; each maximal part of an ill-formed sequence becomes one U+FFFD.
 void FromUtf8(const unsigned char* s, int len, std::u16string& out) {
-    out.reserve(out.size() + static_cast<size_t>(len));
+    // Never more UTF-16 units than bytes: written in place, then cut to size.
+    const size_t base = out.size();
+    out.resize(base + static_cast<size_t>(len));
+    char16_t* w = out.data() + base;
     int i = 0;
     while (i < len) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
+        // ASCII runs, the bulk of most pages, go straight across.
+        while (i < len && s[i] < 0x80) {
+            *w++ = s[i++];
         }
+        if (i >= len) {
+            break;
+        }
+        unsigned char b = s[i];
         int need;
         char32_t c;
         unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
@@ -189,7 +184,7 @@ void FromUtf8(const unsigned char* s, int len, std::u16string& out) {
             if (b == 0xF4)
                 hi = 0x8F;
         } else {
-            out.push_back(static_cast<char16_t>(kReplacement));
+            *w++ = static_cast<char16_t>(kReplacement);
             ++i;
             continue;
         }
@@ -203,13 +198,18 @@ void FromUtf8(const unsigned char* s, int len, std::u16string& out) {
             }
             c = (c << 6) | (s[j] & 0x3F);
         }
-        if (ok) {
-            AppendUtf16(out, c);
+        if (!ok) {
+            *w++ = static_cast<char16_t>(kReplacement);
+        } else if (c >= 0x10000) {
+            c -= 0x10000;
+            *w++ = static_cast<char16_t>(0xD800 + (c >> 10));
+            *w++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(kReplacement));
+            *w++ = static_cast<char16_t>(c);
         }
         i = j;
     }
+    out.resize(static_cast<size_t>(w - out.data()));
 }
 
 template <typename T>
@@ -276,16 +276,18 @@ std::string ToCodePage(unsigned codePage, std::u16string_view text) {
 }
 
 std::u16string FromCodePage(unsigned codePage, std::string_view bytes) {
+    // Decoded once, straight into the result: a page is large enough for a second pass
+    // and its copies to count.
+    std::u16string out;
     if (bytes.empty() || bytes.size() > 0x7FFFFFFF) {
+        return out;
+    }
+    const int len = static_cast<int>(bytes.size());
+    if (codePage == kCpUtf8) {
+        FromUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), len, out);
+    } else if (codePage != kCpAcp || !FromAnsi(bytes.data(), len, out)) {
         return {};
     }
-    int len = static_cast<int>(bytes.size());
-    int size = MultiByteToWideChar(codePage, bytes.data(), len, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::u16string out(static_cast<size_t>(size), u'\0');
-    MultiByteToWideChar(codePage, bytes.data(), len, out.data(), size);
     return out;
 }
 

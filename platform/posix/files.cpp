@@ -127,12 +127,10 @@ bool ReplaceName(const std::string& target, const std::string& bytes, mode_t mod
     if (!ok) {
         return false;
     }
-    // The rename itself must reach the disk before the write counts as done.
-    int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // One sync per write: the new bytes are on the disk before the rename, so whatever a
+    // crash leaves is one whole file, the old or the new. The folder is not synced as
+    // well: at worst a crash right after a check brings the old file back, and with it the
+    // last address, which the next check then reports again.
     return true;
 }
 
@@ -144,7 +142,12 @@ FileRead ReadWholeFile(const std::u16string& path, std::size_t maxSize, std::str
         return FileRead::Failed;
     }
     // Opening a FIFO for reading would wait for a writer, and a device may act on being
-    // opened: neither is waited for, and neither is read.
+    // opened: what is no regular file is not opened at all, and should it be swapped in
+    // after the look, the open neither waits nor takes it as a terminal.
+    struct stat seen {};
+    if (::stat(name.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) {
+        return FileRead::Failed;
+    }
     int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT ? FileRead::Missing : FileRead::Failed;

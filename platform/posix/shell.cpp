@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/thread.h"
@@ -60,14 +61,41 @@ void Reap(void* param) {
     }
 }
 
-int Spawn(const std::string& program, const std::vector<std::string>& args) {
+// This process's environment with the extra variables put in place of any of their names.
+std::vector<std::string> ChildEnvironment(const Environment& extra) {
+    std::vector<std::string> names, env;
+    for (const auto& [name, value] : extra) {
+        names.push_back(ToUtf8(name) + "=");
+        env.push_back(names.back() + ToUtf8(value));
+    }
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry = *e;
+        bool replaced = false;
+        for (const std::string& name : names) {
+            replaced = replaced || entry.rfind(name, 0) == 0;
+        }
+        if (!replaced) {
+            env.emplace_back(entry);
+        }
+    }
+    return env;
+}
+
+int Spawn(const std::string& program, const std::vector<std::string>& args,
+          const Environment& extra) {
+    std::vector<std::string> env = ChildEnvironment(extra);
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
     std::vector<char*> argv;
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
     if (rc != 0) {
         return rc == EACCES ? kAccessDenied : kFileNotFound;
     }
@@ -79,7 +107,8 @@ int Spawn(const std::string& program, const std::vector<std::string>& args) {
 
 }  // namespace
 
-int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameters) {
+int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameters,
+                     const Environment& extra) {
     std::string name = ToUtf8(file);
     if (name.empty()) {
         return kFileNotFound;
@@ -90,7 +119,7 @@ int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameter
         if (!parameters.empty()) {
             args.push_back(ToUtf8(parameters));
         }
-        return Spawn(program, args);
+        return Spawn(program, args, extra);
     }
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0) {
@@ -100,7 +129,7 @@ int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameter
     if (opener.empty()) {
         return kNoAssociation;
     }
-    return Spawn(opener, {"xdg-open", name});
+    return Spawn(opener, {"xdg-open", name}, extra);
 }
 
 }  // namespace plat

@@ -37,24 +37,29 @@ bool WaitReady(int fd, short events, Deadline deadline) {
     }
 }
 
-// One receive once bytes are there; flags add MSG_PEEK.
+// A call that would block waits until the socket is ready and is tried again: the bytes
+// (or the room) are usually there already, and then no wait is asked for.
+bool WouldBlock() {
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+// One receive; flags add MSG_PEEK.
 int RecvBy(SOCKET s, char* buffer, int len, Deadline deadline, int flags) {
     if (len < 0) {
         return kSocketError;
     }
     const int fd = static_cast<int>(s);
-    for (;;) {
-        if (!WaitReady(fd, POLLIN, deadline)) {
-            return kSocketError;
-        }
+    // A passed deadline fails even with bytes waiting.
+    while (MillisecondsLeft(deadline) != 0) {
         const ssize_t n = ::recv(fd, buffer, static_cast<size_t>(len), flags | MSG_DONTWAIT);
         if (n >= 0) {
             return static_cast<int>(n);
         }
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            return kSocketError;
+        if (errno != EINTR && (!WouldBlock() || !WaitReady(fd, POLLIN, deadline))) {
+            break;
         }
     }
+    return kSocketError;
 }
 
 }  // namespace
@@ -173,19 +178,16 @@ int Send(SOCKET s, const char* data, int len, Deadline deadline) {
     }
     const int fd = static_cast<int>(s);
     int done = 0;
-    while (done < len) {
-        if (!WaitReady(fd, POLLOUT, deadline)) {
-            return kSocketError;
-        }
+    while (done < len && MillisecondsLeft(deadline) != 0) {
         const ssize_t n =
             ::send(fd, data + done, static_cast<size_t>(len - done), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             done += static_cast<int>(n);
-        } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            return kSocketError;
+        } else if (errno != EINTR && (!WouldBlock() || !WaitReady(fd, POLLOUT, deadline))) {
+            break;
         }
     }
-    return len;
+    return done == len ? len : kSocketError;
 }
 
 int Recv(SOCKET s, char* buffer, int len, Deadline deadline) {

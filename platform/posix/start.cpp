@@ -1,6 +1,9 @@
 #include "platform/start.h"
 
+#include <cstdio>
 #include <cstdlib>
+
+#include "utf8.h"
 
 namespace plat {
 
@@ -14,5 +17,11 @@ std::string EnvironmentValue(const char* name) {
 }
 
 void UseParentConsole() {}
+
+void WriteStandardOutput(std::u16string_view text) {
+    const std::string bytes = ToUtf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
 
 }  // namespace plat

@@ -14,11 +14,6 @@ class QWidget;
 
 namespace plat::qtui {
 
-// The limit of a fresh edit, and the one that a limit of 0 sets, as on the system the
-// program was designed for.
-inline constexpr int kDefaultEditLimit = 30000;
-inline constexpr int kMaximumEditLimit = 0x7FFFFFFE;
-
 class EditBox {
   public:
     virtual ~EditBox() = default;

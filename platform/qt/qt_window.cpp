@@ -1,5 +1,6 @@
 #include "qt_window.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimerEvent>
 #include <algorithm>
 
@@ -137,8 +139,21 @@ void QtWindow::Build(const DialogTemplate& tmpl) {
     widget_->setFont(font);
     const DialogUnits units(font);
     widget_->setFixedSize(units.X(tmpl.cx), units.Y(tmpl.cy));
-    for (const ControlTemplate& ctl : tmpl.controls)
+    QButtonGroup* radios = nullptr;
+    for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
+        const ControlTemplate& ctl = tmpl.controls[i];
         AddControl(ctl, units);
+        if (ctl.kind != ControlKind::RadioButton) {
+            continue;
+        }
+        // One exclusive group per run of radio buttons, as the template groups them.
+        std::size_t first, last;
+        RadioGroup(tmpl.controls, i, first, last);
+        if (i == first) {
+            radios = new QButtonGroup(widget_);
+        }
+        radios->addButton(static_cast<QAbstractButton*>(controls_.back().widget));
+    }
 }
 
 void QtWindow::AddControl(const ControlTemplate& ctl, const DialogUnits& units) {
@@ -149,10 +164,13 @@ void QtWindow::AddControl(const ControlTemplate& ctl, const DialogUnits& units) 
     switch (ctl.kind) {
         case ControlKind::PushButton:
         case ControlKind::DefPushButton:
-        case ControlKind::CheckBox: {
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton: {
             QAbstractButton* button;
             if (ctl.kind == ControlKind::CheckBox) {
                 button = new QCheckBox(ToQ(ctl.text), self);
+            } else if (ctl.kind == ControlKind::RadioButton) {
+                button = new QRadioButton(ToQ(ctl.text), self);
             } else {
                 auto* push = new QPushButton(ToQ(ctl.text), self);
                 if (ctl.kind == ControlKind::DefPushButton) {
@@ -483,14 +501,15 @@ std::u16string QtWindow::GetDlgItemTextW(int id) const {
 
 void QtWindow::CheckDlgButton(int id, int state) {
     const Ctl* c = Find(id);
-    if (auto* box = c ? qobject_cast<QCheckBox*>(c->widget) : nullptr)
+    auto* box = c ? qobject_cast<QAbstractButton*>(c->widget) : nullptr;
+    if (box && box->isCheckable())
         box->setChecked(state != 0);
 }
 
 int QtWindow::IsDlgButtonChecked(int id) const {
     const Ctl* c = Find(id);
-    auto* box = c ? qobject_cast<QCheckBox*>(c->widget) : nullptr;
-    return box && box->isChecked() ? 1 : 0;
+    auto* box = c ? qobject_cast<QAbstractButton*>(c->widget) : nullptr;
+    return box && box->isCheckable() && box->isChecked() ? 1 : 0;
 }
 
 void QtWindow::ShowDlgItem(int id, bool show) {

@@ -1,8 +1,9 @@
 // SMTP.dll starts Winsock when it is loaded, once for the process: the program's own
 // sockets rely on it. Without Winsock the library refuses to load, so the program cannot
 // start without a working socket layer either.
+#include <winsock2.h>  // before <windows.h>, which would bring the old winsock.h
+
 #include <windows.h>
-#include <winsock2.h>
 
 namespace {
 

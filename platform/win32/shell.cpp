@@ -33,10 +33,52 @@ std::u16string OneArgument(const std::u16string& text) {
 
 }  // namespace
 
-int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameters) {
+// Sets the variables for the life of the object and puts back what was there: a program
+// the shell starts inherits the environment of the moment.
+class ScopedVariables {
+  public:
+    explicit ScopedVariables(const Environment& extra) {
+        for (const auto& [name, value] : extra) {
+            Saved saved{name, {}, false};
+            DWORD size = ::GetEnvironmentVariableW(Wide(name), nullptr, 0);
+            if (size > 0) {
+                std::u16string old(size, u'\0');
+                DWORD n = ::GetEnvironmentVariableW(Wide(name), Wide(old), size);
+                old.resize(n);
+                saved.value = old;
+                saved.had = true;
+            }
+            saved_.push_back(saved);
+            ::SetEnvironmentVariableW(Wide(name), Wide(value));
+        }
+    }
+    ~ScopedVariables() {
+        for (const Saved& s : saved_) {
+            ::SetEnvironmentVariableW(Wide(s.name), s.had ? Wide(s.value) : nullptr);
+        }
+    }
+    ScopedVariables(const ScopedVariables&) = delete;
+    ScopedVariables& operator=(const ScopedVariables&) = delete;
+
+  private:
+    struct Saved {
+        std::u16string name;
+        std::u16string value;
+        bool had;
+    };
+    static const wchar_t* Wide(const std::u16string& s) {
+        return reinterpret_cast<const wchar_t*>(s.c_str());
+    }
+    static wchar_t* Wide(std::u16string& s) { return reinterpret_cast<wchar_t*>(s.data()); }
+    std::vector<Saved> saved_;
+};
+
+int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameters,
+                     const Environment& extra) {
     if (file.empty()) {
         return SE_ERR_FNF;
     }
+    ScopedVariables variables(extra);
     std::u16string argument = parameters.empty() ? std::u16string() : OneArgument(parameters);
     HINSTANCE result = ::ShellExecuteW(
         nullptr, L"open", reinterpret_cast<const wchar_t*>(file.c_str()),

@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/codepage.h"
@@ -60,6 +61,29 @@ void UseParentConsole() {
     if (!err) {
         std::freopen("CONOUT$", "w", stderr);
     }
+}
+
+void WriteStandardOutput(std::u16string_view text) {
+    std::fflush(stdout);
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode)) {
+        // A console shows characters: UTF-8 bytes would be read in its code page.
+        size_t done = 0;
+        while (done < text.size()) {
+            DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - done, 8192));
+            DWORD written = 0;
+            if (!::WriteConsoleW(out, text.data() + done, chunk, &written, nullptr) ||
+                written == 0) {
+                return;
+            }
+            done += written;
+        }
+        return;
+    }
+    const std::string bytes = ToCodePage(kCpUtf8, text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace plat

@@ -61,56 +61,23 @@ size_t ThreadCount() {
 
 }  // namespace
 
-std::string Utf8(std::u16string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    int n = plat::WideCharToMultiByte(plat::kCpUtf8, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
-    std::string out(static_cast<size_t>(n), '\0');
-    plat::WideCharToMultiByte(plat::kCpUtf8, text.data(), static_cast<int>(text.size()), out.data(),
-                              n);
-    return out;
-}
-
-std::u16string Wide(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    int n = plat::MultiByteToWideChar(plat::kCpUtf8, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
-    std::u16string out(static_cast<size_t>(n), u'\0');
-    plat::MultiByteToWideChar(plat::kCpUtf8, text.data(), static_cast<int>(text.size()), out.data(),
-                              n);
-    return out;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 bool Exists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
 std::string AddressFileBytes(std::string_view address) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : Wide(address)) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
+    return "\xFF\xFE" + Utf16Le(Wide(address));
 }
 
 std::string HostName() {
     char name[261] = {};
     return gethostname(name, 260) == 0 ? name : "Unknown PC Name";
+}
+
+Config Checking(std::string url) {
+    Config config;
+    config.source = std::move(url);
+    return config;
 }
 
 std::string IniText(const Config& c) {

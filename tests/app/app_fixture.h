@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "platform/headless/headless_ui.h"
+#include "support/files.h"
 #include "support/nginx_server.h"
 #include "support/smtp_server.h"
+#include "support/text.h"
+#include "zembra_version.h"
 
 namespace app_testing {
 
@@ -22,14 +25,10 @@ using namespace std::chrono_literals;
 
 inline constexpr const char* kUser = "watcher@example.cn";
 inline constexpr const char* kPassword = "pa55:w0rd-Zembra";
-inline constexpr const char16_t* kCaption = u"Zembra V1.26 - by Tavo";
+inline constexpr const char16_t* kCaption = u"Zembra V" ZEMBRA_VERSION u" - by Tavo";
 inline constexpr const char* kAddress = "203.0.113.7";
-inline constexpr const char* kSignature = "\r\n\r\nZembra V1.26 - by Tavo";
+inline constexpr const char* kSignature = "\r\n\r\nZembra V" ZEMBRA_VERSION " - by Tavo";
 
-std::string Utf8(std::u16string_view text);
-std::u16string Wide(std::string_view text);
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, std::string_view bytes);
 bool Exists(const std::string& path);
 // What IP.TXT holds for an address: FF FE, then the address in UTF-16LE.
 std::string AddressFileBytes(std::string_view address);
@@ -56,7 +55,30 @@ struct Config {
     std::string content = "Host @HOSTNAME: @OLDIP -> @NEWIP";
     std::string subject;  // empty: the default
     std::string lastIP;   // empty: no IP section
+
+    // Steps of a builder, so that a test names only what its check does:
+    //   Start(Checking(SourceUrl()).EveryMinute().Running(CommandScript()).Mailing(port));
+    Config& EveryMinute() {
+        minute = 1;
+        return *this;
+    }
+    Config& Running(std::string script) {
+        exec = true;
+        command = std::move(script);
+        return *this;
+    }
+    Config& Mailing(int mailPort) {
+        sendEmail = true;
+        port = mailPort;
+        return *this;
+    }
+    Config& Reported(std::string address) {
+        lastIP = std::move(address);
+        return *this;
+    }
 };
+// The settings of a check of the IP source at url, nothing else done.
+Config Checking(std::string url);
 std::string IniText(const Config& config);
 
 class AppTest : public ::testing::Test {

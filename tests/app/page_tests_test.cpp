@@ -10,6 +10,7 @@
 #include "resources.h"
 #include "settings/setting_page.h"
 #include "support/free_port.h"
+#include "support/test_ca.h"
 #include "zembra_app.h"
 #include "zembra_dlg.h"
 
@@ -91,6 +92,25 @@ INSTANTIATE_TEST_SUITE_P(
         IpRefusal{u"Https://127.0.0.1:1/", u"*", nullptr},
         IpRefusal{u"see http://127.0.0.1:1/", u"*", nullptr}));
 
+// The page's address check, ticked and not saved, holds for the IP source test too.
+TEST_F(PageTests, IpSourceTestAppliesTheUnsavedAddressCheck) {
+    StartIpSource("10.1.2.3");
+    Config config;
+    config.source = SourceUrl();
+    Start(config);
+    for (bool checked : {false, true}) {
+        SCOPED_TRACE(checked);
+        ForgetLines();
+        ui.ClickButton(Page(), IDC_TEST_IP_SOURCE);
+        ASSERT_TRUE(WaitTests(tests_ + 1));
+        EXPECT_EQ(testResults_.back(), !checked);
+        EXPECT_EQ(Logged(u"IP地址检查失败: [10.1.2.3] 是私有地址, 不予采用.\r\n"), checked);
+        EXPECT_EQ(Logged(u"测试结束:失败.\r\n"), checked);
+        ui.ClickButton(Page(), IDC_CHECK_IP);
+    }
+    EXPECT_EQ(StoredIP(), "(none)");
+}
+
 TEST_F(PageTests, TestMailGoesOutWithTheNoteAndChangesNothing) {
     StartMailServer();
     Config config;
@@ -125,6 +145,47 @@ TEST_F(PageTests, TestMailGoesOutWithTheNoteAndChangesNothing) {
     EXPECT_EQ(Ini(), ini);
     EXPECT_EQ(Title(), std::u16string(u"198.51.100.2 - ") + kCaption);
     EXPECT_EQ(ui.Tray().balloons, 0);
+}
+
+// The security chosen on the page, unsaved, decides how the test mail connects: TLS from
+// the first byte, STARTTLS, or a STARTTLS that the server does not offer (no credential
+// is sent then, and the test fails).
+TEST_F(PageTests, TestMailConnectsWithTheChosenSecurity) {
+    TestCa ca;
+    ServerCertificate certificate;
+    ASSERT_TRUE(ca.Create() && ca.IssueLoopback(&certificate)) << ca.Error();
+    ScopedEnv trust("SSL_CERT_FILE", ca.caFile());
+    struct Case {
+        SmtpServer::Tls server;
+        int radio;
+        bool sent;
+    } const cases[] = {
+        {SmtpServer::Tls::kImplicit, IDC_SECURITY_TLS, true},
+        {SmtpServer::Tls::kStartTls, IDC_SECURITY_STARTTLS, true},
+        {SmtpServer::Tls::kNone, IDC_SECURITY_STARTTLS, false},
+    };
+    Start(Config{});
+    const std::string ini = Ini();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radio);
+        SmtpServer server;
+        if (c.server != SmtpServer::Tls::kNone) {
+            server.UseTls(c.server, certificate.certFile, certificate.keyFile);
+        }
+        ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
+        Page()->SetDlgItemTextW(IDC_SMTP, u"127.0.0.1");
+        Page()->SetDlgItemTextW(IDC_PORT, Wide(std::to_string(server.port())));
+        ui.ClickButton(Page(), c.radio);
+        ForgetLines();
+        ui.ClickButton(Page(), IDC_TEST_MAIL);
+        ASSERT_TRUE(WaitTests(tests_ + 1));
+        EXPECT_EQ(testResults_.back(), c.sent);
+        EXPECT_EQ(server.MailCount(), c.sent ? 1 : 0);
+        // The log names the server as the user wrote it.
+        EXPECT_EQ(Count(u"连接到SMTP服务器:127.0.0.1...\r\n"), 1);
+        EXPECT_EQ(Logged(u"登录成功 " + Wide(kUser) + u" ...\r\n"), c.sent);
+    }
+    EXPECT_EQ(Ini(), ini) << "a test saves nothing";
 }
 
 TEST_F(PageTests, TestMailThatFailsSaysSo) {

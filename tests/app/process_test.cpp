@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "scripted_server.h"
+#include "support/child_process.h"
 #include "support/free_port.h"
+#include "support/smtp_script.h"
 #include "support/test_ca.h"
 #include "zembra_app.h"
 #include "zembra_dlg.h"
@@ -49,49 +50,21 @@ class Process : public AppTest {
                 const std::string& cwd = {}) {
         outDir_ = dir_ + "-out";
         std::filesystem::create_directories(outDir_);
-        std::vector<std::string> argv = {Program()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open((outDir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open((outDir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
-                _exit(126);
-            }
-            // No display: the program must not reach for one.
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("QT_QPA_PLATFORM");
-            unsetenv("ZEMBRA_DIR");
-            for (const auto& e : env) {
-                putenv(const_cast<char*>(e.c_str()));
-            }
-            std::vector<char*> raw;
-            for (auto& a : argv) {
-                raw.push_back(a.data());
-            }
-            raw.push_back(nullptr);
-            execv(raw[0], raw.data());
-            _exit(127);
-        }
-        return pid;
+        support::ChildSpec spec;
+        spec.argv = {Program()};
+        spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+        spec.outFile = outDir_ + "/out";
+        spec.errFile = outDir_ + "/err";
+        spec.cwd = cwd;
+        // No display: the program must not reach for one.
+        spec.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ZEMBRA_DIR"};
+        spec.set = env;
+        return support::StartChild(spec);
     }
 
     Outcome Wait(pid_t pid, std::chrono::seconds timeout = 60s) {
         Outcome run;
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= until) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                status = -1;
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
+        const int status = support::WaitChild(pid, timeout);
         if (status != -1 && WIFEXITED(status)) {
             run.code = WEXITSTATUS(status);
         } else if (status != -1 && WIFSIGNALED(status)) {
@@ -209,7 +182,7 @@ TEST_F(Process, OnceAndTestMailEndAfterQuit) {
         Config config;
         config.source = SourceUrl();
         config.sendEmail = true;
-        config.port = server.Port();
+        config.port = server.port();
         WriteIni(config);
         std::vector<std::string> args = {"--headless", "--dir", dir_};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -217,7 +190,7 @@ TEST_F(Process, OnceAndTestMailEndAfterQuit) {
         EXPECT_EQ(run.code, c.code) << run.out << run.err;
         const std::string sent = server.Received();
         EXPECT_NE(sent.find("\r\nQUIT\r\n"), std::string::npos) << sent;
-        EXPECT_EQ(sent.find(kClosedEarly), std::string::npos) << sent;
+        EXPECT_FALSE(server.ClosedDuringPause()) << sent;
     }
 }
 
@@ -293,6 +266,33 @@ TEST_F(Process, HttpsSourceIsReadWhenItsCertificateIsTrusted) {
     run = Zembra({"--headless", "--once", "--dir", dir_}, trust);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_TRUE(Has(Bodies(run.out), "读取成功: 203.0.113.7. 格式: IP:[*].")) << run.out;
+    EXPECT_EQ(StoredIP(), kAddress);
+}
+
+// Without a usable TLS library an https source fails with that reason; nothing else needs
+// the library.
+TEST_F(Process, WithoutTheTlsLibraryAnHttpsSourceSaysSo) {
+    const std::vector<std::string> env = {"LD_LIBRARY_PATH=" NO_LIBSSL_DIR};
+    NginxServer web;
+    TestPki pki;
+    ASSERT_TRUE(pki.Create()) << pki.error;
+    web.UseTls(pki.loopback.certFile, pki.loopback.keyFile);
+    ASSERT_TRUE(web.Start({{"ip.html", "IP:[203.0.113.7]"}})) << web.Error();
+    Config config;
+    config.source = "https://localhost:" + std::to_string(web.port()) + "/ip.html";
+    WriteIni(config);
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_}, env);
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_TRUE(Has(Bodies(run.out), "与 [localhost:" + std::to_string(web.port()) +
+                                         "] 建立加密连接失败: 无法加载TLS库."))
+        << run.out;
+    EXPECT_EQ(StoredIP(), "(none)");
+
+    StartIpSource();
+    config.source = SourceUrl();
+    WriteIni(config);
+    run = Zembra({"--headless", "--once", "--dir", dir_}, env);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_EQ(StoredIP(), kAddress);
 }
 
@@ -448,10 +448,16 @@ TEST_F(Process, ControlCharactersOfThePageReachTheTerminalEscaped) {
 TEST_F(Process, HelpVersionAndBadOptions) {
     Outcome help = Zembra({"--help"});
     EXPECT_EQ(help.code, 0);
-    EXPECT_NE(help.out.find("zembra --headless --once"), std::string::npos) << help.out;
+    // Every option, every variable the program reads or sets, every file.
+    for (const char* word : {"hide", "--headless", "--once", "--test ip|mail|command", "--dir DIR",
+                             "--help", "--version", "ZEMBRA_DIR", "SSL_CERT_FILE", "SSL_CERT_DIR",
+                             "XDG_CONFIG_HOME", "ZEMBRA_IP ", "ZEMBRA_OLD_IP", "ZEMBRA_IPTXT",
+                             "settings.ini", "IP.TXT", "TESTIP.TXT", "autostart/zembra.desktop"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word << "\n" << help.out;
+    }
     Outcome version = Zembra({"--version"});
     EXPECT_EQ(version.code, 0);
-    EXPECT_NE(version.out.find("1.26"), std::string::npos) << version.out;
+    EXPECT_EQ(version.out, "Zembra " ZEMBRA_VERSION "\n");
 
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"},

@@ -2,6 +2,8 @@
 // command a shell script that records what it was given.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -17,7 +19,20 @@
 namespace app_testing {
 namespace {
 
-using Report = AppTest;
+class Report : public AppTest {
+  protected:
+    // Every step of a report, checked every minute against the peers it starts: the IP
+    // source, the command and the mail server; the address last reported given.
+    Config EveryStep(std::string reported) {
+        StartIpSource();
+        StartMailServer();
+        return Checking(SourceUrl())
+            .EveryMinute()
+            .Running(CommandScript())
+            .Mailing(mail_->port())
+            .Reported(std::move(reported));
+    }
+};
 
 const std::u16string kNewLine = u"最新IP: [203.0.113.7], 已报告的IP: [0.0.0.0].\r\n";
 const std::u16string kMailStart = u"IP地址已改变,开始发送邮件...\r\n";
@@ -40,12 +55,9 @@ TEST_P(StoringTable, StoresTheAddressWhereItsCaseSays) {
     const StoringCase& c = GetParam();
     StartIpSource();
     StartMailServer();
-    Config config;
-    config.source = SourceUrl();
+    Config config = Checking(SourceUrl()).Running(CommandScript()).Mailing(mail_->port());
     config.exec = c.exec;
-    config.command = CommandScript();
     config.sendEmail = c.mail;
-    config.port = mail_->port();
     config.password = c.mailGetsThrough ? kPassword : "wrong password";
     Start(config);
 
@@ -98,11 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Report, FailedMailLeavesTheAddressUnreportedUntilAMailGetsThrough) {
     StartIpSource();
     StartMailServer();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.sendEmail = true;
-    config.port = mail_->port();
+    Config config = Checking(SourceUrl()).EveryMinute().Mailing(mail_->port());
     config.password = "not the password";
     Start(config);
 
@@ -141,17 +149,7 @@ TEST_F(Report, FailedMailLeavesTheAddressUnreportedUntilAMailGetsThrough) {
 }
 
 TEST_F(Report, UnchangedAddressWritesOnlyTheComparisonUnlessAlwaysReported) {
-    StartIpSource();
-    StartMailServer();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.exec = true;
-    config.command = CommandScript();
-    config.sendEmail = true;
-    config.port = mail_->port();
-    config.lastIP = kAddress;
-    Start(config);
+    Start(EveryStep(kAddress));
     const std::string ini = Ini();
 
     ui.ClickButton(Main(), plat::kIdOk);
@@ -169,17 +167,8 @@ TEST_F(Report, UnchangedAddressWritesOnlyTheComparisonUnlessAlwaysReported) {
 }
 
 TEST_F(Report, AlwaysReportReportsEveryCheck) {
-    StartIpSource();
-    StartMailServer();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
+    Config config = EveryStep(kAddress);
     config.alwaysReport = true;
-    config.exec = true;
-    config.command = CommandScript();
-    config.sendEmail = true;
-    config.port = mail_->port();
-    config.lastIP = kAddress;
     Start(config);
 
     ui.ClickButton(Main(), plat::kIdOk);
@@ -196,18 +185,9 @@ TEST_F(Report, AlwaysReportReportsEveryCheck) {
 }
 
 TEST_F(Report, ChangedAddressIsReportedWithTheOldOneInTheMail) {
-    StartIpSource();
-    StartMailServer();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.exec = true;
-    config.command = CommandScript();
-    config.sendEmail = true;
-    config.port = mail_->port();
+    Config config = EveryStep("198.51.100.2");
     config.recipients = "owner@example.cn;second@example.cn";
     config.content = "我(@HOSTNAME)从 @OLDIP 变为 @NEWIP, 再说一次 @NEWIP; @newip @OLDIPX";
-    config.lastIP = "198.51.100.2";
     Start(config);
 
     ui.ClickButton(Main(), plat::kIdOk);
@@ -239,12 +219,7 @@ TEST_F(Report, ChangedAddressIsReportedWithTheOldOneInTheMail) {
 
 TEST_F(Report, CommandStepWithoutCommandOrWithABrokenOneStillStores) {
     StartIpSource();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.exec = true;
-    config.command = "";
-    Start(config);
+    Start(Checking(SourceUrl()).EveryMinute().Running(""));
     // An empty command in the file reads as the default; the user empties it and saves.
     Page()->SetDlgItemTextW(IDC_EXEC_COMMAND, u"");
     ui.ClickButton(Page(), IDC_SAVE);
@@ -270,11 +245,7 @@ TEST_F(Report, CommandStepWithoutCommandOrWithABrokenOneStillStores) {
 
 TEST_F(Report, UnwritableAddressFileSkipsTheCommandAndStores) {
     StartIpSource();
-    Config config;
-    config.source = SourceUrl();
-    config.exec = true;
-    config.command = CommandScript();
-    Start(config);
+    Start(Checking(SourceUrl()).Running(CommandScript()));
     // A folder where IP.TXT should be: the file cannot be created.
     std::filesystem::create_directory(File("IP.TXT"));
 
@@ -285,6 +256,76 @@ TEST_F(Report, UnwritableAddressFileSkipsTheCommandAndStores) {
     EXPECT_EQ(StoredIP(), kAddress);
     ui.PumpFor(300ms);
     EXPECT_FALSE(Exists(File("args.txt")));
+}
+
+// The command also gets the addresses and the file's path in its environment, as UTF-8;
+// the command test gives its own test values.
+TEST_F(Report, TheCommandReadsTheAddressesFromItsEnvironment) {
+    const std::string address = "地址 203.0.113.7";
+    StartIpSource(address);
+    const std::string script = File("record env.sh");
+    WriteBytes(script,
+               "#!/bin/sh\n"
+               "printf '%s|%s|%s\\n' \"$ZEMBRA_IP\" \"$ZEMBRA_OLD_IP\" \"$ZEMBRA_IPTXT\" >> "
+               "\"$(dirname \"$0\")/env.txt\"\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    setenv("ZEMBRA_IP", "stale", 1);  // one of ours in the program's own environment
+    Config config;
+    config.source = SourceUrl();
+    config.exec = true;
+    config.command = script;
+    config.lastIP = "198.51.100.2";
+    Start(config);
+    auto recorded = [&] { return ReadBytes(File("env.txt")); };
+
+    ui.ClickButton(Main(), plat::kIdOk);
+    ASSERT_TRUE(WaitChecks(1));
+    ASSERT_TRUE(ui.PumpUntil([&] { return !recorded().empty(); }, 20s));
+    EXPECT_EQ(recorded(), address + "|198.51.100.2|" + File("IP.TXT") + "\n");
+    ui.ClickButton(Main(), plat::kIdOk);
+
+    ui.ClickButton(Page(), IDC_TEST_COMMAND);
+    ASSERT_TRUE(WaitTests(1));
+    ASSERT_TRUE(ui.PumpUntil(
+        [&] {
+            const std::string lines = recorded();
+            return std::count(lines.begin(), lines.end(), '\n') == 2;
+        },
+        20s));
+    EXPECT_EQ(recorded(), address + "|198.51.100.2|" + File("IP.TXT") + "\n0.0.0.0|0.0.0.0|" +
+                              File("TESTIP.TXT") + "\n");
+    unsetenv("ZEMBRA_IP");
+}
+
+// With bCheckIP only a public IPv4 address counts: anything else fails the check, says
+// why, and reports nothing.
+TEST_F(Report, TheAddressCheckLetsOnlyPublicAddressesThrough) {
+    StartIpSource("192.168.1.5");
+    Config config;
+    config.source = SourceUrl();
+    config.exec = true;
+    config.command = CommandScript();
+    std::string ini = IniText(config);
+    ini.insert(ini.find('\n') + 1, "bCheckIP=1\n");
+    StartWithIni(ini);
+
+    ui.ClickButton(Main(), plat::kIdOk);
+    ASSERT_TRUE(WaitChecks(1));
+    EXPECT_FALSE(checkResults_[0]);
+    EXPECT_EQ(Count(u"IP地址检查失败: [192.168.1.5] 是私有地址, 不予采用.\r\n"), 1);
+    EXPECT_FALSE(Mentioned(u"最新IP"));
+    EXPECT_FALSE(Mentioned(u"尝试运行指定命令"));
+    EXPECT_EQ(StoredIP(), "(none)");
+    EXPECT_FALSE(Exists(File("IP.TXT")));
+    EXPECT_EQ(Title(), u"0.0.0.0 - " + std::u16string(kCaption));
+
+    SetAddress("8.8.4.4");
+    Ticks(600);
+    ASSERT_TRUE(WaitChecks(2));
+    EXPECT_TRUE(checkResults_[1]);
+    EXPECT_EQ(Count(u"最新IP: [8.8.4.4], 已报告的IP: [0.0.0.0].\r\n"), 1);
+    EXPECT_EQ(StoredIP(), "8.8.4.4");
+    ui.ClickButton(Main(), plat::kIdOk);
 }
 
 // A link put where IP.TXT or TESTIP.TXT goes is replaced by the file; what it points at
@@ -348,9 +389,7 @@ TEST_F(Report, AnAddressThatCannotBeStoredFailsTheCheck) {
 
 TEST_F(Report, ResultArrivingAfterTheStopIsStillHandled) {
     StartIpSource();
-    Config config;
-    config.source = SourceUrl();
-    Start(config);
+    Start(Checking(SourceUrl()));
 
     // Started and stopped before the loop has handled anything: the query is under way.
     ui.ClickButton(Main(), plat::kIdOk);
@@ -368,12 +407,9 @@ TEST_F(Report, ResultArrivingAfterTheStopIsStillHandled) {
 }
 
 TEST_F(Report, UnreachableIpSourceStoresNothingAndTheNextCheckTriesAgain) {
-    Config config;
-    config.source = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/ip.html";
-    config.minute = 1;
-    config.exec = true;
-    config.command = CommandScript();
-    Start(config);
+    Start(Checking("http://127.0.0.1:" + std::to_string(RefusingPort()) + "/ip.html")
+              .EveryMinute()
+              .Running(CommandScript()));
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
@@ -392,12 +428,7 @@ TEST_F(Report, UnreachableIpSourceStoresNothingAndTheNextCheckTriesAgain) {
 
 TEST_F(Report, UnreachableMailServerLogsItsFailureAndTheNextCheckTriesAgain) {
     StartIpSource();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.sendEmail = true;
-    config.port = RefusingPort();
-    Start(config);
+    Start(Checking(SourceUrl()).EveryMinute().Mailing(RefusingPort()));
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
@@ -415,8 +446,7 @@ TEST_F(Report, WhatTheSourceSendsReachesSettingsOnlyAsTheOneValue) {
         "6.6.6.6\r\n[SETTING]\r\nbExec=1\r\nstrExec=/bin/sh\r\n[IP]\r\nLastIP=1.1.1.1\n\"x\" ";
     web_ = std::make_unique<NginxServer>();
     ASSERT_TRUE(web_->Start({{"ip.html", "IP:<" + hostile + ">"}})) << web_->Error();
-    Config config;
-    config.source = SourceUrl();
+    Config config = Checking(SourceUrl());
     config.fmt = "IP:<*>";
     Start(config);
     const plat::Profile before = plat::Profile::Parse(Ini());
@@ -443,12 +473,7 @@ TEST_F(Report, WhatTheSourceSendsReachesSettingsOnlyAsTheOneValue) {
 TEST_F(Report, PasswordNeverReachesTheLog) {
     StartIpSource();
     StartMailServer();
-    Config config;
-    config.source = SourceUrl();
-    config.minute = 1;
-    config.sendEmail = true;
-    config.port = mail_->port();
-    Start(config);
+    Start(Checking(SourceUrl()).EveryMinute().Mailing(mail_->port()));
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));

@@ -7,60 +7,68 @@ set -euo pipefail
 
 if [ "${1:-}" = --inside ]; then
     zembra=$2 out=$3
-    trayer --edge bottom --align right --widthtype pixel --width 96 --heighttype pixel \
-        --height 32 --transparent false --tint 0xd0d0d0 --SetDockType true &
-    pids=($!)
-    trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
-    sleep 0.5
-    unset QT_QPA_PLATFORM
+    source "$(dirname "$0")/x_wait.sh"
     dir=$(mktemp -d)
-    trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$dir"' EXIT
+    pids=()
+    trap 'kill "${tray_pid:-}" "${pids[@]}" 2>/dev/null || true; rm -rf "$dir"' EXIT
+    start_tray
+    unset QT_QPA_PLATFORM
+    title='Zembra V[0-9]'
 
-    shoot() {  # name: waits for the main window and writes out/name.png
-        local id=""
-        for _ in $(seq 50); do
-            id=$(xdotool search --onlyvisible --name 'Zembra V1.26' 2>/dev/null | head -1) && [ -n "$id" ] && break
-            sleep 0.1
+    main_window() {  # the id of the program's visible main window, if it shows one
+        id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
+        [ -n "$id" ]
+    }
+    tray_icon() {  # the icon is the program's window the tray embedded (the others are 1x1)
+        local w
+        for w in $(xdotool search --pid "${pids[-1]}" 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$w")"
+            if [ "$WIDTH" -gt 4 ] && [ "$WIDTH" -lt 64 ]; then
+                icon_at="$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
+                return 0
+            fi
         done
-        [ -n "$id" ] || { echo "no window for $1" >&2; return 1; }
-        sleep 0.8
+        return 1
+    }
+    shoot() {  # name: waits for the main window to show and settle, writes out/name.png
+        wait_for 10 main_window || { echo "no window for $1" >&2; return 1; }
+        last_picture=
+        wait_for 10 settled "$id" || { echo "the window for $1 did not settle" >&2; return 1; }
         import -window "$id" "$out/$1.png"
-        echo "$id"
+    }
+    stop_last() {
+        kill "${pids[-1]}"
+        wait "${pids[-1]}" 2>/dev/null || true
+        unset 'pids[-1]'
     }
 
     # The settings page, as a first start shows it.
     "$zembra" --dir "$dir" & pids+=($!)
-    shoot program-settings >/dev/null
-    kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true; unset 'pids[-1]'
+    shoot program-settings
+    stop_last
 
     # The log page: with bAutoRun the cycle starts at once and the page shows its lines
     # (the IP source here is a closed port, so the check fails and says so).
     printf '[SETTING]\nbAutoRun=1\nstrIPSource=http://127.0.0.1:9/ip2city.asp\n' > "$dir/settings.ini"
     "$zembra" --dir "$dir" & pids+=($!)
-    shoot program-log >/dev/null
-    kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true; unset 'pids[-1]'
+    shoot program-log
+    stop_last
 
-    # Started hidden: no window until the tray icon is clicked.
+    # Started hidden: the tray icon comes, and no window until the icon is clicked.
     "$zembra" hide --dir "$dir" & pids+=($!)
-    sleep 2
-    if xdotool search --onlyvisible --name 'Zembra V1.26' >/dev/null 2>&1; then
+    wait_for 10 tray_icon || { echo "no tray icon to click" >&2; exit 1; }
+    # Once the screen has settled, a window the program showed would be there.
+    last_picture=
+    wait_for 10 settled root || { echo "the screen did not settle" >&2; exit 1; }
+    if main_window; then
         echo "zembra hide showed its window" >&2
         exit 1
     fi
     import -window root "$out/program-hidden.png"
-    # The icon is the program's window that the tray embedded (the others are 1x1).
-    clicked=no
-    for w in $(xdotool search --pid "${pids[-1]}" 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$w")"
-        if [ "$WIDTH" -gt 4 ] && [ "$WIDTH" -lt 64 ]; then
-            xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-            clicked=yes
-            break
-        fi
-    done
-    [ $clicked = yes ] || { echo "no tray icon to click" >&2; exit 1; }
-    shoot program-after-tray-click >/dev/null
-    kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true; unset 'pids[-1]'
+    # shellcheck disable=SC2086  # "x y"
+    xdotool mousemove $icon_at click 1
+    shoot program-after-tray-click
+    stop_last
     exit 0
 fi
 

@@ -3,9 +3,6 @@
 // with its log, settings.ini and window title watched from outside.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -33,17 +30,21 @@
 #include <vector>
 
 #include "log/logger.h"
-#include "nginx_server.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qt_widgets.h"
 #include "program_files.h"
 #include "resources.h"
-#include "scripted_server.h"
 #include "settings/app_settings.h"
 #include "settings/setting_page.h"
+#include "support/files.h"
+#include "support/free_port.h"
+#include "support/nginx_server.h"
+#include "support/smtp_server.h"
+#include "support/text.h"
 #include "zembra_app.h"
 #include "zembra_dlg.h"
+#include "zembra_version.h"
 
 // Failures show Qt's texts readably.
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -66,17 +67,6 @@ bool TrayExpected() {
 
 QString Q(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Utf8(std::u16string_view text) {
-    return Q(text).toStdString();
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Every line the program logs, from any thread.
@@ -172,54 +162,6 @@ class MessageBoxes {
 
   private:
     QTimer timer_;
-};
-
-// Debian's aiosmtpd on a free loopback port, writing each mail it takes to a folder;
-// stopped by its pid.
-class SmtpServer {
-  public:
-    bool Start(const fs::path& dir, const char* user, const char* password) {
-        dir_ = dir;
-        fs::create_directories(dir_);
-        int out[2];
-        if (pipe(out) != 0)
-            return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl("/usr/bin/python3", "python3", SMTP_SERVER_SCRIPT, "--dir", dir_.c_str(),
-                  "--user", user, "--password", password, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && line.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 &&
-               read(out[0], &c, 1) == 1) {
-            line += c;
-        }
-        close(out[0]);
-        if (line.rfind("PORT ", 0) != 0)
-            return false;
-        port_ = std::atoi(line.c_str() + 5);
-        return port_ > 0;
-    }
-    ~SmtpServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    int Port() const { return port_; }
-
-  private:
-    fs::path dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
 };
 
 class ProgramTest : public ::testing::Test {
@@ -436,6 +378,21 @@ TEST_F(ProgramTest, EveryControlTakesTheClickAtItsCentre) {
     }
 }
 
+// At the template's metrics the security choices and the address check of the settings
+// page show their whole text: none is cut off by the control beside it.
+TEST_F(ProgramTest, TheNewChoicesShowTheirWholeText) {
+    WriteSettings(RefusedSettings());
+    Start();
+    for (const plat::ControlTemplate& ctl : SettingPageTemplate().controls) {
+        if (ctl.kind != plat::ControlKind::RadioButton && ctl.id != IDC_CHECK_IP)
+            continue;
+        QWidget* control = plat::QtControlOf(page_, ctl.id);
+        ASSERT_NE(control, nullptr) << ctl.id;
+        EXPECT_LE(control->sizeHint().width(), control->width())
+            << "control " << ctl.id << " " << Utf8(ctl.text);
+    }
+}
+
 TEST_F(ProgramTest, SaveShowsItsResultForAboutASecond) {
     WriteSettings(RefusedSettings());
     Start();
@@ -473,7 +430,7 @@ TEST_F(ProgramTest, SaveShowsItsResultForAboutASecond) {
 TEST_F(ProgramTest, RefusedNumbersShowAMessageAndSaveNothing) {
     WriteSettings(RefusedSettings() + "nMinute=3\r\n[EMAIL]\r\nPort=25\r\n");
     Start();
-    const std::string before = ReadFile(Ini());
+    const std::string before = ReadBytes(Ini());
     MessageBoxes boxes;
     struct Case {
         int id;
@@ -494,7 +451,7 @@ TEST_F(ProgramTest, RefusedNumbersShowAMessageAndSaveNothing) {
         Click(page_, IDC_SAVE);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, c.message);
-        EXPECT_EQ(boxes.shown[0].title, "Zembra V1.26 - by Tavo");
+        EXPECT_EQ(boxes.shown[0].title, "Zembra V" ZEMBRA_VERSION " - by Tavo");
         EXPECT_EQ(boxes.shown[0].button, "确定");
         EXPECT_EQ(boxes.shown[0].owner, Main());
         EXPECT_NE(boxes.shown[0].modality, Qt::NonModal);
@@ -502,7 +459,7 @@ TEST_F(ProgramTest, RefusedNumbersShowAMessageAndSaveNothing) {
         // The refused value's edit has the focus once the window is active again.
         EXPECT_TRUE(QTest::qWaitForWindowActive(Main()));
         EXPECT_EQ(QApplication::focusWidget(), plat::QtControlOf(page_, c.id));
-        EXPECT_EQ(ReadFile(Ini()), before);
+        EXPECT_EQ(ReadBytes(Ini()), before);
         EXPECT_EQ(theSettings.nMinute, 3);
         EXPECT_EQ(theSettings.Port, 25);
         EXPECT_FALSE(Logged(u"配置保存成功."));
@@ -528,7 +485,7 @@ TEST_F(ProgramTest, IpSourceTestUsesTheUnsavedSourceAndFormat) {
     WriteSettings("[SETTING]\r\nstrIPSource=http://127.0.0.1:" + port +
                   "/saved.html\r\nstrFmt=[*]\r\n");
     Start();
-    const std::string before = ReadFile(Ini());
+    const std::string before = ReadBytes(Ini());
     const std::string source = "http://127.0.0.1:" + port + "/unsaved.html";
     Type(IDC_IP_SOURCE, source);
     Type(IDC_IP_FORMAT, "<b>*</b>");
@@ -554,22 +511,22 @@ TEST_F(ProgramTest, IpSourceTestUsesTheUnsavedSourceAndFormat) {
     EXPECT_EQ(Utf8(logPage_->GetDlgItemTextW(IDC_LOG_EDIT)), Utf8(all));
     EXPECT_TRUE(
         Control<QPlainTextEdit>(logPage_, IDC_LOG_EDIT)->toPlainText().contains("测试结束:成功."));
-    EXPECT_EQ(ReadFile(Ini()), before);
+    EXPECT_EQ(ReadBytes(Ini()), before);
     EXPECT_EQ(Utf8(theSettings.strIPSource), "http://127.0.0.1:" + port + "/saved.html");
     EXPECT_EQ(Utf8(theSettings.strFmt), "[*]");
 }
 
 TEST_F(ProgramTest, MailTestSendsWithTheUnsavedMailSettings) {
     SmtpServer smtp;
-    ASSERT_TRUE(smtp.Start(dir_ / "mails", "typed@example.cn", "typed-pass"));
+    ASSERT_TRUE(smtp.Start("typed@example.cn", "typed-pass")) << smtp.Error();
     WriteSettings(
         RefusedSettings() +
         "[EMAIL]\r\nstrSmtp=saved.example.cn\r\nPort=25\r\nstrUserName=saved@example.cn\r\n"
         "strRecvName=saved-to@example.cn\r\n");
     Start();
-    const std::string before = ReadFile(Ini());
+    const std::string before = ReadBytes(Ini());
     Type(IDC_SMTP, "127.0.0.1");
-    Type(IDC_PORT, std::to_string(smtp.Port()));
+    Type(IDC_PORT, std::to_string(smtp.port()));
     Type(IDC_USER_NAME, "typed@example.cn");
     Type(IDC_PASSWORD, "typed-pass");
     Type(IDC_RECV_NAME, "to@example.cn");
@@ -582,11 +539,11 @@ TEST_F(ProgramTest, MailTestSendsWithTheUnsavedMailSettings) {
     EXPECT_TRUE(tests_[0]) << LogText();
     EXPECT_TRUE(Logged(u"连接到SMTP服务器:127.0.0.1..."));
     EXPECT_TRUE(Logged(u"邮件测试结束: 成功."));
-    EXPECT_EQ(ReadFile(dir_ / "mails" / "1.envelope"),
+    EXPECT_EQ(smtp.Envelope(1),
               "from typed@example.cn\nto to@example.cn\nlogin typed@example.cn\n"
               "subject Typed subject\n");
-    EXPECT_NE(ReadFile(dir_ / "mails" / "1.body").find("Typed body 0.0.0.0"), std::string::npos);
-    EXPECT_EQ(ReadFile(Ini()), before);
+    EXPECT_NE(smtp.Body(1).find("Typed body 0.0.0.0"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Ini()), before);
     EXPECT_EQ(Utf8(theSettings.strSmtp), "saved.example.cn");
     EXPECT_EQ(theSettings.Port, 25);
 }
@@ -594,7 +551,7 @@ TEST_F(ProgramTest, MailTestSendsWithTheUnsavedMailSettings) {
 TEST_F(ProgramTest, CommandTestRunsTheUnsavedCommand) {
     WriteSettings(RefusedSettings() + "strExec=/bin/false\r\n");
     Start();
-    const std::string before = ReadFile(Ini());
+    const std::string before = ReadBytes(Ini());
     // The command copies the file it is given, so the run can be seen.
     const fs::path script = dir_ / "copy.sh";
     std::ofstream(script) << "#!/bin/sh\ncp \"$1\" \"$1.tmp\" && mv \"$1.tmp\" \"$1.copy\"\n";
@@ -607,13 +564,13 @@ TEST_F(ProgramTest, CommandTestRunsTheUnsavedCommand) {
     EXPECT_TRUE(Logged(u"测试结束:运行成功.")) << LogText();
     const fs::path copy = dir_ / "TESTIP.TXT.copy";
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(copy); }, 10000));
-    EXPECT_EQ(ReadFile(copy), std::string("\xFF\xFE"
-                                          "0\0.\0"
-                                          "0\0.\0"
-                                          "0\0.\0"
-                                          "0\0",
-                                          16));
-    EXPECT_EQ(ReadFile(Ini()), before);
+    EXPECT_EQ(ReadBytes(copy), std::string("\xFF\xFE"
+                                           "0\0.\0"
+                                           "0\0.\0"
+                                           "0\0.\0"
+                                           "0\0",
+                                           16));
+    EXPECT_EQ(ReadBytes(Ini()), before);
     EXPECT_EQ(Utf8(theSettings.strExec), "/bin/false");
 }
 
@@ -653,7 +610,7 @@ TEST_F(ProgramTest, TitleAndTrayTipFollowTheAddress) {
         "/ip.html\r\nstrFmt=[*]\r\n[IP]\r\nLastIP=10.1.2.3\r\n");
     Start();
     // The address of the last run first; with bAutoRun the check is already under way.
-    EXPECT_EQ(startTitle_, "10.1.2.3 - Zembra V1.26 - by Tavo");
+    EXPECT_EQ(startTitle_, "10.1.2.3 - Zembra V" ZEMBRA_VERSION " - by Tavo");
     ASSERT_NE(Tray(), nullptr);
     EXPECT_EQ(startTip_, "10.1.2.3");
     EXPECT_TRUE(LogShown());
@@ -661,7 +618,7 @@ TEST_F(ProgramTest, TitleAndTrayTipFollowTheAddress) {
 
     ASSERT_TRUE(WaitChecks(1)) << LogText();
     EXPECT_TRUE(checks_[0]) << LogText();
-    EXPECT_EQ(Main()->windowTitle(), "5.6.7.8 - Zembra V1.26 - by Tavo");
+    EXPECT_EQ(Main()->windowTitle(), "5.6.7.8 - Zembra V" ZEMBRA_VERSION " - by Tavo");
     EXPECT_EQ(Tray()->toolTip(), "5.6.7.8");
     const plat::ProfileFile ini(QString::fromStdString(Ini().string()).toStdU16String());
     EXPECT_EQ(Utf8(ini.GetProfileStringW(u"IP", u"LastIP", u"")), "5.6.7.8");
@@ -669,7 +626,7 @@ TEST_F(ProgramTest, TitleAndTrayTipFollowTheAddress) {
     // Cleared (after stopping), both go back to no address.
     Click(main_, plat::kIdOk);
     Click(main_, IDC_CLEAR_IP);
-    EXPECT_EQ(Main()->windowTitle(), "0.0.0.0 - Zembra V1.26 - by Tavo");
+    EXPECT_EQ(Main()->windowTitle(), "0.0.0.0 - Zembra V" ZEMBRA_VERSION " - by Tavo");
     EXPECT_EQ(Tray()->toolTip(), "0.0.0.0");
     EXPECT_EQ(Utf8(ini.GetProfileStringW(u"IP", u"LastIP", u"")), "0.0.0.0");
 }
@@ -744,7 +701,7 @@ TEST_F(ProgramTest, HideStartsWithOnlyTheTrayIconOrMinimisedWithoutATray) {
         EXPECT_TRUE(Main()->isVisible());
         EXPECT_TRUE(Main()->isMinimized());
     }
-    EXPECT_EQ(Main()->windowTitle(), "0.0.0.0 - Zembra V1.26 - by Tavo");
+    EXPECT_EQ(Main()->windowTitle(), "0.0.0.0 - Zembra V" ZEMBRA_VERSION " - by Tavo");
     QSystemTrayIcon* icon = Tray();
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->toolTip(), "0.0.0.0");
@@ -935,7 +892,8 @@ TEST_F(ProgramTest, AboutItemOpensTheAboutBoxModally) {
     EXPECT_EQ(title, "关于 Zembra");
     EXPECT_EQ(owner, Main());
     EXPECT_NE(modality, Qt::NonModal);
-    EXPECT_TRUE(texts.join("|").contains("Zembra V1.26 - ")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.join("|").contains("Zembra V" ZEMBRA_VERSION " - "))
+        << texts.join("|").toStdString();
     EXPECT_TRUE(reported) << LogText();
     // The box is gone with its button; the program goes on as it was.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -6,11 +6,9 @@ set -euo pipefail
 
 if [ "${1:-}" = --inside ]; then
     shift
-    trayer --edge bottom --align right --widthtype pixel --width 96 --heighttype pixel \
-        --height 32 --transparent false --tint 0xd0d0d0 --SetDockType true &
-    tray_pid=$!
-    trap 'kill "$tray_pid" 2>/dev/null || true' EXIT
-    sleep 0.5
+    source "$(dirname "$0")/x_wait.sh"
+    trap 'kill "${tray_pid:-}" 2>/dev/null || true' EXIT
+    start_tray
     unset QT_QPA_PLATFORM
     "$1" "$2"
     exit

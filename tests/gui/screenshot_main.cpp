@@ -3,6 +3,7 @@
 // and a message box. Run by screenshot.sh; the pictures are for a person to look at, the
 // program only checks that each one shows something.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
@@ -13,7 +14,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -52,7 +55,8 @@ void ClickTray(QtUi& ui, HWND main, Quiet& handler) {
     QSystemTrayIcon* icon = QtTrayIconOf(ui, main, 100);
     const QPoint at = icon ? icon->geometry().center() : QPoint();
     main->ShowWindow(kSwHide);
-    QTest::qWait(200);
+    if (!QTest::qWaitFor([&] { return !main->IsWindowVisible(); }, 3000))
+        ++g_failures;
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QString::number(at.x()),
                        QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
@@ -81,6 +85,46 @@ void Save(const QPixmap& shot, const char* name) {
 QPixmap GrabWindow(QWidget* widget) {
     const QRect frame = widget->frameGeometry();
     return widget->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
+// The picture once it has been drawn: two grabs in a row alike. A picture that does not
+// settle within five seconds counts as a failure.
+QPixmap Settled(const std::function<QPixmap()>& grab) {
+    QDeadlineTimer deadline(5000);
+    QImage last = grab().toImage();
+    while (!deadline.hasExpired()) {
+        QTest::qWait(50);
+        const QImage now = grab().toImage();
+        if (now == last)
+            return QPixmap::fromImage(now);
+        last = now;
+    }
+    ++g_failures;
+    return QPixmap::fromImage(last);
+}
+
+QPixmap Settled(QWidget* widget) {
+    return Settled([widget] { return GrabWindow(widget); });
+}
+
+// Runs act on the modal box as soon as it is up and exposed, looking again every 50 ms;
+// a box that does not come within five seconds counts as a failure.
+void WhenModalUp(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, act = std::move(act)] {
+        QWidget* box = QApplication::activeModalWidget();
+        const bool up = box && box->windowHandle() && box->windowHandle()->isExposed();
+        if (!up && !deadline.hasExpired())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (up)
+            act(box);
+        else
+            ++g_failures;
+    });
+    timer->start(50);
 }
 
 void FillPage(HWND page) {
@@ -150,13 +194,11 @@ int main(int argc, char** argv) {
     main->ShowWindow(kSwShowNormal);
     if (!QTest::qWaitForWindowExposed(window))
         ++g_failures;
-    QTest::qWait(400);
-    Save(GrabWindow(window), "settings.png");
+    Save(Settled(window), "settings.png");
 
     page->ShowWindow(kSwHide);
     log->ShowWindow(kSwShow);
-    QTest::qWait(300);
-    Save(GrabWindow(window), "log.png");
+    Save(Settled(window), "log.png");
 
     NotifyIconData nid;
     nid.hWnd = main;
@@ -173,28 +215,25 @@ int main(int argc, char** argv) {
     nid.szInfoTitle = u"Zembra V1.26 - by Tavo";
     nid.uTimeout = 500;
     nid.dwInfoFlags = kNiifInfo;
-    QTest::qWait(300);
     ui.NotifyIcon(kNimModify, nid);
-    QTest::qWait(800);
     std::printf("tray %s\n", tray ? "available" : "not available");
-    Save(window->screen()->grabWindow(0), "screen-with-tray.png");
+    Save(Settled([window] { return window->screen()->grabWindow(0); }), "screen-with-tray.png");
     if (tray)
         ClickTray(ui, main, mainHandler);
 
     aboutHandler.onOk = [&ui](HWND box) { ui.EndDialog(box, kIdOk); };
-    QTimer::singleShot(600, [] {
-        if (QWidget* box = QApplication::activeModalWidget()) {
-            Save(GrabWindow(box), "about.png");
-            QTest::keyClick(box, Qt::Key_Return);
-        }
+    WhenModalUp([](QWidget* box) {
+        Save(Settled(box), "about.png");
+        QTest::keyClick(box, Qt::Key_Return);
     });
     ui.DoModal(guitest::kAboutTemplate, &aboutHandler, main);
 
-    QTimer::singleShot(600, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            Save(GrabWindow(box), "message.png");
-            box->accept();
-        }
+    WhenModalUp([](QWidget* box) {
+        Save(Settled(box), "message.png");
+        if (auto* message = qobject_cast<QMessageBox*>(box))
+            message->accept();
+        else
+            ++g_failures;
     });
     ui.MessageBoxW(main, u"请输入一个介于 1 和 65535 之间的整数.");
 

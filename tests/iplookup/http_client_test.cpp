@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/socket.h"
-#include "scripted_server.h"
+#include "support/scripted_server.h"
 
 namespace {
 
@@ -51,9 +51,7 @@ Body FetchHeld(const std::string& head, const std::vector<std::string>& pieces,
                bool* clientClosedFirst = nullptr) {
     std::vector<std::string> all = {head};
     all.insert(all.end(), pieces.begin(), pieces.end());
-    Script script = Split(all, 30);
-    script.stall = true;
-    ScriptedServer server(std::move(script));
+    ScriptedServer server(Held(Split(all, 30)));
     HttpClient client;
     EXPECT_TRUE(Open(client, server.port()));
     EXPECT_TRUE(client.receiveHead());
@@ -61,7 +59,7 @@ Body FetchHeld(const std::string& head, const std::vector<std::string>& pieces,
     EXPECT_FALSE(client.connected);
     client.reset();
     if (clientClosedFirst != nullptr) {
-        *clientClosedFirst = server.clientClosedFirst();
+        *clientClosedFirst = server.ClientClosedFirst();
     }
     return body;
 }
@@ -84,7 +82,7 @@ TEST(HttpClientTest, SendsExactlyTheDesignedRequest) {
     std::int32_t size = 0;
     const char* request = client.buildRequest("/ip.php?a=1&b=%20", "127.0.0.1", &size);
     ASSERT_EQ(plat::Send(client.sock, request, size), size);
-    EXPECT_EQ(server.request(),
+    EXPECT_EQ(server.Received(),
               "GET /ip.php?a=1&b=%20 HTTP/1.1\r\n"
               "Host: 127.0.0.1:" +
                   std::to_string(server.port()) +
@@ -264,16 +262,14 @@ TEST(HttpClientTest, HeadCutOffByTheServerOrTheTimeOutFails) {
         EXPECT_FALSE(client.receiveHead());
     }
     {
-        Script stall = Reply("HTTP/1.1 200 OK\r\n");
-        stall.stall = true;
-        ScriptedServer server(std::move(stall));
+        ScriptedServer server(Held(Reply("HTTP/1.1 200 OK\r\n")));
         HttpClient client;
         ASSERT_TRUE(Open(client, server.port(), 200));
         EXPECT_FALSE(client.receiveHead());
         // A failed receive closes the socket at once.
         EXPECT_FALSE(client.connected);
         EXPECT_EQ(client.sock, plat::kInvalidSocket);
-        EXPECT_TRUE(server.clientClosedFirst());
+        EXPECT_TRUE(server.ClientClosedFirst());
     }
 }
 
@@ -366,9 +362,7 @@ TEST(HttpClientChunkedTest, AnEndBeforeTheLastChunkLeavesTheBodyIncomplete) {
         EXPECT_FALSE(closed.complete) << wire;
         EXPECT_LE(closed.results.back(), 0) << wire;
         // ...or holds the line until the deadline.
-        Script held = Reply(kChunkedHead + wire);
-        held.stall = true;
-        ScriptedServer server(std::move(held));
+        ScriptedServer server(Held(Reply(kChunkedHead + wire)));
         HttpClient client;
         ASSERT_TRUE(Open(client, server.port(), 300));
         ASSERT_TRUE(client.receiveHead());
@@ -405,12 +399,17 @@ TEST(HttpClientChunkedTest, TheCodingIsChunkedInAnyLetterCase) {
 
 TEST(HttpClientPlainTest, ContentLengthEndsTheBodyWithoutWaitingForTheServer) {
     bool clientClosed = false;
-    // The block that completes the length goes out whole, even beyond it.
+    // Bytes beyond the length are no part of the body, in the same block or in a later one.
     const Body got =
         FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", {"abcdef"}, &clientClosed);
-    EXPECT_EQ(got.bytes, "abcdef");
-    EXPECT_EQ(got.results, (std::vector<int>{6, 0}));
+    EXPECT_EQ(got.bytes, "abc");
+    EXPECT_EQ(got.results, (std::vector<int>{3, 0}));
+    EXPECT_TRUE(got.complete);
     EXPECT_TRUE(clientClosed);
+    const Body later =
+        FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", {"abc", "defgh"}, &clientClosed);
+    EXPECT_EQ(later.bytes, "abcde");
+    EXPECT_EQ(later.results, (std::vector<int>{3, 2, 0}));
 
     const Body split = FetchHeld("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n",
                                  {"01234", "56789"}, &clientClosed);
@@ -447,9 +446,7 @@ TEST(HttpClientPlainTest, ContentLengthIsReadAsADecimalNumber) {
 }
 
 TEST(HttpClientPlainTest, ATimedOutReceiveEndsTheBodyWithItsError) {
-    Script script = Split({"HTTP/1.1 200 OK\r\n\r\n", "abc"});
-    script.stall = true;
-    ScriptedServer server(std::move(script));
+    ScriptedServer server(Held(Split({"HTTP/1.1 200 OK\r\n\r\n", "abc"})));
     HttpClient client;
     ASSERT_TRUE(Open(client, server.port(), 300));
     ASSERT_TRUE(client.receiveHead());
@@ -459,7 +456,7 @@ TEST(HttpClientPlainTest, ATimedOutReceiveEndsTheBodyWithItsError) {
     // Only the server's close ends a body without a length.
     EXPECT_FALSE(got.complete);
     EXPECT_FALSE(client.connected);
-    EXPECT_TRUE(server.clientClosedFirst());
+    EXPECT_TRUE(server.ClientClosedFirst());
 }
 
 // Where the framing says more is to come, an end before it leaves the body incomplete.

@@ -7,9 +7,9 @@
 
 #include "pages.h"
 #include "query_harness.h"
-#include "scripted_server.h"
 #include "support/free_port.h"
 #include "support/nginx_server.h"
+#include "support/scripted_server.h"
 #include "support/test_ca.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "pages.h"
 #include "query_harness.h"
-#include "scripted_server.h"
+#include "support/scripted_server.h"
 
 namespace {
 
@@ -54,15 +54,6 @@ std::string ExpectedRequest(const std::string& path, std::uint16_t port) {
            "Connection: close\r\n\r\n";
 }
 
-std::string Utf16Le(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>(c >> 8);
-    }
-    return out;
-}
-
 const std::string kOk = "HTTP/1.1 200 OK\r\n\r\n";
 const std::string kChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
 const std::u16string kIpFormat = u"ip=*;";
@@ -90,11 +81,6 @@ std::vector<std::string> Bytes(const std::string& text) {
 std::vector<std::string> WithHead(const std::string& head, std::vector<std::string> pieces) {
     pieces.insert(pieces.begin(), head);
     return pieces;
-}
-
-Script Held(Script script) {
-    script.stall = true;
-    return script;
 }
 
 struct WorkerCase {
@@ -297,7 +283,7 @@ std::vector<WorkerCase> Cases() {
          kIpFormat,
          std::nullopt,
          {Connected(200), Received(0), kEmptyPage}},
-        {"StallBeforeTheHead", Held(Script{}), kIpFormat, std::nullopt, {kReceiveFailed}, 300},
+        {"StallBeforeTheHead", Held(Reply("")), kIpFormat, std::nullopt, {kReceiveFailed}, 300},
         {"StallInsideTheHead",
          Held(Reply("HTTP/1.1 200 OK\r\n")),
          kIpFormat,
@@ -324,7 +310,7 @@ std::vector<WorkerCase> Cases() {
          std::nullopt,
          {Connected(200), kReceiveFailed},
          500},
-        {"ClosedBeforeTheHead", Script{}, kIpFormat, std::nullopt, {kReceiveFailed}},
+        {"ClosedBeforeTheHead", Reply(""), kIpFormat, std::nullopt, {kReceiveFailed}},
         {"ObjectWithQuery",
          Reply(kOk + "ip=1;"),
          kIpFormat,
@@ -348,7 +334,7 @@ TEST_P(IpQueryWorkerTest, LogsEachStageAndReportsOnce) {
     const std::u16string url = LoopbackUrl(server.port(), Wide(c.path));
     const QueryResult result = harness.Run(url, c.format, c.recvTimeoutMs);
 
-    EXPECT_EQ(server.request(), ExpectedRequest(c.path, server.port()));
+    EXPECT_EQ(server.Received(), ExpectedRequest(c.path, server.port()));
     std::vector<std::u16string> expected = {Connecting(url)};
     expected.insert(expected.end(), c.log.begin(), c.log.end());
     EXPECT_EQ(LogCapture::Get().Lines(), expected);

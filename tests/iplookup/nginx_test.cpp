@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "support/nginx_server.h"
 #include "pages.h"
 #include "query_harness.h"
+#include "support/nginx_server.h"
 
 namespace {
 
@@ -17,10 +17,15 @@ class NginxQueryTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         server_ = std::make_unique<NginxServer>();
-        started_ = server_->Start({{"utf8.html", kUtf8Page},
-                                   {"gbk.html", kCp936Page},
-                                   {"ip.txt", "203.0.113.77"},
-                                   {"ip-line.txt", "203.0.113.78\n"}});
+        // A page that nginx writes itself, as a real IP source does: the visitor's address,
+        // sent chunked since its length is not known beforehand.
+        server_->AddServerConfig("location = /echo.html { ssi on; }\n");
+        started_ =
+            server_->Start({{"utf8.html", kUtf8Page},
+                            {"gbk.html", kCp936Page},
+                            {"ip.txt", "203.0.113.77"},
+                            {"ip-line.txt", "203.0.113.78\n"},
+                            {"echo.html", "<p>addr=<!--# echo var=\"remote_addr\" -->;</p>\n"}});
     }
     static void TearDownTestSuite() { server_.reset(); }
 
@@ -102,6 +107,16 @@ TEST_F(NginxQueryTest, MissingPageIsSearchedAndItsHeadLogged) {
     EXPECT_TRUE(lines[3].starts_with(u"服务器响应头:\r\nHTTP/1.1 404 Not Found\r\nServer: nginx"));
     EXPECT_TRUE(lines[3].ends_with(u"\r\n\r\n\n"));
     EXPECT_EQ(lines[4], u"读取IP失败,请检查读取格式: 您的IP地址是：[*].\r\n");
+}
+
+TEST_F(NginxQueryTest, PageWrittenByTheServerComesChunked) {
+    const QueryResult result = harness_.Run(Url(u"/echo.html"), u"addr=*;");
+    EXPECT_EQ(result.wParam, 0u);
+    EXPECT_EQ(result.address, u"127.0.0.1");
+    const auto lines = LogCapture::Get().Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    // The de-chunked page: "<p>addr=127.0.0.1;</p>\n".
+    EXPECT_EQ(lines[2], u"接收到IP源数据 23 字节.\r\n");
 }
 
 }  // namespace

@@ -172,10 +172,6 @@ std::vector<std::u16string> QueryHarness::RunTogether(
     return window_->arrivals;
 }
 
-std::u16string Wide(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
 std::u16string LoopbackUrl(std::uint16_t port, const std::u16string& path) {
     return u"http://127.0.0.1:" + Wide(std::to_string(port)) + path;
 }

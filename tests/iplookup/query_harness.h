@@ -10,6 +10,7 @@
 
 #include "iplookup/ip_query.h"
 #include "platform/headless/headless_ui.h"
+#include "support/text.h"
 
 // The log lines written since the last Clear, without their time stamps.
 class LogCapture {
@@ -59,4 +60,3 @@ class QueryHarness {
 
 // u"http://127.0.0.1:PORT" + path
 std::u16string LoopbackUrl(std::uint16_t port, const std::u16string& path);
-std::u16string Wide(const std::string& ascii);

@@ -1,15 +1,13 @@
-// Redirects of the IP source: scripted servers for each status and the chain's limit,
+// Redirects of the IP source: scripted servers for each status and a loop,
 // nginx for real redirects with absolute and relative locations.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "query_harness.h"
-#include "scripted_server.h"
-#include "support/free_port.h"
 #include "support/nginx_server.h"
+#include "support/scripted_server.h"
 
 namespace {
 
@@ -35,7 +33,7 @@ const std::string kPage = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\nIP:[1.2.
 
 // The request line each server got, in order.
 std::string RequestLine(ScriptedServer& server) {
-    const std::string request = server.request();
+    const std::string request = server.Received();
     return request.substr(0, request.find("\r\n"));
 }
 
@@ -62,29 +60,23 @@ TEST(RedirectQuery, EachRedirectingStatusIsFollowedToThePage) {
     }
 }
 
-// Five hops are followed; the sixth redirect is the page, searched as designed, and the
-// server it names is never asked.
-TEST(RedirectQuery, TheSixthRedirectIsNotFollowed) {
-    const std::string never = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/never";
-    std::vector<std::unique_ptr<ScriptedServer>> chain;
-    std::vector<std::u16string> urls;
-    std::string next = never;
-    for (int i = 0; i < 6; ++i) {
-        const std::string reply =
-            "HTTP/1.1 302 Found\r\nLocation: " + next + "\r\nContent-Length: 9\r\n\r\nno IP yet";
-        chain.insert(chain.begin(), std::make_unique<ScriptedServer>(Reply(reply)));
-        next = "http://127.0.0.1:" + std::to_string(chain.front()->port()) + "/hop";
-        urls.insert(urls.begin(), Wide(next));
-    }
+// A source that sends the query back to itself with a relative Location: five hops are
+// followed, the sixth redirect is the page, searched as designed, and no seventh
+// connection is made.
+TEST(RedirectQuery, ALoopStopsAfterFiveHops) {
+    ScriptedServer loop(
+        Reply("HTTP/1.1 302 Found\r\nLocation: loop?again\r\nContent-Length: 9\r\n\r\nno IP yet"),
+        6);
+    const std::u16string first = LoopbackUrl(loop.port(), u"/loop");
+    const std::u16string again = LoopbackUrl(loop.port(), u"/loop?again");
     QueryHarness harness;
-    const QueryResult result = harness.Run(urls[0], u"IP:[*]");
+    const QueryResult result = harness.Run(first, u"IP:[*]");
     EXPECT_EQ(result.wParam, 1u);
-    std::vector<std::u16string> expected;
+    std::vector<std::u16string> expected = {Connecting(first)};
     for (int i = 0; i < 5; ++i) {
-        expected.push_back(Connecting(urls[i]));
-        expected.push_back(Hop(302, urls[i + 1]));
+        expected.push_back(Hop(302, again));
+        expected.push_back(Connecting(again));
     }
-    expected.push_back(Connecting(urls[5]));
     expected.push_back(u"重定向已达 5 次,不再跟随.\r\n");
     expected.push_back(Connected(302));
     expected.push_back(u"接收到IP源数据 9 字节.\r\n");
@@ -93,6 +85,7 @@ TEST(RedirectQuery, TheSixthRedirectIsNotFollowed) {
     EXPECT_EQ(std::vector<std::u16string>(lines.begin(), lines.begin() + 14), expected);
     EXPECT_TRUE(lines[14].starts_with(u"服务器响应头:\r\nHTTP/1.1 302 Found\r\n"));
     EXPECT_EQ(lines[15], u"读取IP失败,请检查读取格式: IP:[*].\r\n");
+    EXPECT_EQ(loop.Accepted(), 6);
     EXPECT_TRUE(result.descriptorsBack);
 }
 

@@ -7,27 +7,19 @@
 set -euo pipefail
 build=$1 version=$2 libdir=$3 with_qt=$4
 
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+work=$(mktemp -d)
+source "$(dirname "$0")/../support/loopback.sh"
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
 # The package and its name.
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log"; fail "cpack"; }
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack"; }
 arch=$(dpkg --print-architecture)
-deb=$scratch/out/zembra_${version}_${arch}.deb
-[ -f "$deb" ] || fail "no zembra_${version}_${arch}.deb among: $(ls "$scratch/out")"
+deb=$work/out/zembra_${version}_${arch}.deb
+[ -f "$deb" ] || fail "no zembra_${version}_${arch}.deb among: $(ls "$work/out")"
 
 # Its control data.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -74,50 +66,28 @@ $(diff <(echo "$want") <(echo "$actual"))"
 owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 [ "$owners" = root/root ] || fail "files owned by $owners"
 
-root=$scratch/root
+root=$work/root
 dpkg -x "$deb" "$root"
 [ -x "$root/usr/bin/zembra" ] || fail "usr/bin/zembra is not executable"
 
 # One check with the unpacked program against nginx.
-port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$scratch/nginx/www" "$scratch/home"
-printf '<p>IP:[203.0.113.7]</p>\n' >"$scratch/nginx/www/ip.html"
-cat >"$scratch/nginx/nginx.conf" <<CONF
-daemon off;
-master_process off;
-error_log $scratch/nginx/error.log;
-pid $scratch/nginx/nginx.pid;
-events { worker_connections 16; }
-http {
-    client_body_temp_path $scratch/nginx/body;
-    proxy_temp_path $scratch/nginx/proxy;
-    fastcgi_temp_path $scratch/nginx/fastcgi;
-    uwsgi_temp_path $scratch/nginx/uwsgi;
-    scgi_temp_path $scratch/nginx/scgi;
-    access_log off;
-    server { listen 127.0.0.1:$port; root $scratch/nginx/www; }
-}
-CONF
-/usr/sbin/nginx -p "$scratch/nginx" -c "$scratch/nginx/nginx.conf" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
-printf '[SETTING]\nstrIPSource=http://127.0.0.1:%s/ip.html\nstrFmt=IP:[*]\n' "$port" \
-    >"$scratch/home/settings.ini"
+mkdir -p "$work/nginx/www" "$work/home"
+printf '<p>IP:[203.0.113.7]</p>\n' >"$work/nginx/www/ip.html"
+loopback_start_nginx
+printf '[SETTING]\nstrIPSource=http://127.0.0.1:%s/ip.html\nstrFmt=IP:[*]\n' "$nginx_port" \
+    >"$work/home/settings.ini"
 code=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u ZEMBRA_DIR \
-    timeout 60 "$root/usr/bin/zembra" --headless --once --dir "$scratch/home" \
-    >"$scratch/once.out" 2>&1 || code=$?
-[ $code = 0 ] || fail "the unpacked zembra --headless --once exited $code: $(cat "$scratch/once.out")"
-grep -q '最新IP: \[203.0.113.7\]' "$scratch/once.out" || fail "no address logged: $(cat "$scratch/once.out")"
-grep -q '^LastIP=203.0.113.7' "$scratch/home/settings.ini" || fail "the address was not stored"
+    timeout 60 "$root/usr/bin/zembra" --headless --once --dir "$work/home" \
+    >"$work/once.out" 2>&1 || code=$?
+[ $code = 0 ] || fail "the unpacked zembra --headless --once exited $code: $(cat "$work/once.out")"
+grep -q '最新IP: \[203.0.113.7\]' "$work/once.out" || fail "no address logged: $(cat "$work/once.out")"
+grep -q '^LastIP=203.0.113.7' "$work/home/settings.ini" || fail "the address was not stored"
 
 # The unpacked desktop loads its own module.
 if [ "$with_qt" = ON ]; then
-    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$scratch "$root/usr/bin/zembra" --dir "$scratch/home" \
-        >"$scratch/desktop.out" 2>&1 &
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$root/usr/bin/zembra" --dir "$work/home" \
+        >"$work/desktop.out" 2>&1 &
     desktop=$!
     pids+=($desktop)
     module="$root/usr/$libdir/zembra/zembra-desktop.so"
@@ -126,7 +96,7 @@ if [ "$with_qt" = ON ]; then
         grep -qF "$module" "/proc/$desktop/maps" 2>/dev/null && { loaded=1; break; }
         sleep 0.1
     done
-    [ $loaded = 1 ] || fail "the unpacked desktop did not load $module: $(cat "$scratch/desktop.out")"
+    [ $loaded = 1 ] || fail "the unpacked desktop did not load $module: $(cat "$work/desktop.out")"
 fi
 
 # The manual page formats without a warning.
@@ -135,12 +105,12 @@ warnings=$(zcat "$root/usr/share/man/man1/zembra.1.gz" | groff -k -man -Tutf8 -w
 
 # systemd checks the service; its program is the unpacked one, and man finds its
 # Documentation page in the scratch root.
-mkdir -p "$scratch/run" && chmod 700 "$scratch/run"
+mkdir -p "$work/run" && chmod 700 "$work/run"
 sed "s|/usr/bin/zembra|$root/usr/bin/zembra|" "$root/usr/lib/systemd/user/zembra.service" \
-    >"$scratch/zembra.service"
-grep -q "^ExecStart=$root/usr/bin/zembra --headless" "$scratch/zembra.service" ||
+    >"$work/zembra.service"
+grep -q "^ExecStart=$root/usr/bin/zembra --headless" "$work/zembra.service" ||
     fail "ExecStart: $(grep ExecStart "$root/usr/lib/systemd/user/zembra.service")"
-report=$(XDG_RUNTIME_DIR=$scratch/run MANPATH=$root/usr/share/man \
-    systemd-analyze verify --user "$scratch/zembra.service" 2>&1) || fail "systemd-analyze: $report"
+report=$(XDG_RUNTIME_DIR=$work/run MANPATH=$root/usr/share/man \
+    systemd-analyze verify --user "$work/zembra.service" 2>&1) || fail "systemd-analyze: $report"
 [ -z "$report" ] || fail "systemd-analyze: $report"
 echo "package $(basename "$deb") checked"

@@ -17,13 +17,14 @@ struct FakeOwner : ISettingPageOwner {
         ++saves;
         return saveResult;
     }
-    void TestIpSource(const std::u16string& source, const std::u16string& fmt) override {
-        calls.push_back(u"ip " + source + u" " + fmt);
+    void TestIpSource(const std::u16string& source, const std::u16string& fmt,
+                      int checkIP) override {
+        calls.push_back(u"ip " + source + u" " + fmt + (checkIP ? u" checked" : u""));
     }
-    void TestMail(const std::u16string& smtp, int port, const std::u16string& user,
+    void TestMail(const std::u16string& smtp, int port, int security, const std::u16string& user,
                   const std::u16string& pwd, const std::u16string& recv,
                   const std::u16string& subject, const std::u16string& content) override {
-        std::string p = std::to_string(port);
+        std::string p = std::to_string(port) + " " + std::to_string(security);
         calls.push_back(u"mail " + smtp + u" " + std::u16string(p.begin(), p.end()) + u" " + user +
                         u" " + pwd + u" " + recv + u" " + subject + u" " + content);
     }
@@ -235,16 +236,41 @@ TEST_F(SettingPage, TheTestsUseThePagesValuesEvenWhenOneIsRefused) {
     ASSERT_EQ(owner.calls.size(), 3u);
     EXPECT_EQ(owner.calls[0], u"ip http://ip.example.net/ip2city.asp now:[*]");
     EXPECT_EQ(owner.calls[1],
-              u"mail smtp.example.org 25 me@example.org pw you@example.org subject body");
+              u"mail smtp.example.org 25 0 me@example.org pw you@example.org subject body");
     EXPECT_EQ(owner.calls[2], u"exec xdg-open");
 
     Type(IDC_MINUTE, u"3");
+    ui.ClickButton(hwnd, IDC_SECURITY_STARTTLS);  // chosen, not saved
     ui.ClickButton(hwnd, IDC_TEST_MAIL);
     ui.ClickButton(hwnd, IDC_TEST_COMMAND);
     EXPECT_EQ(owner.calls[3],
-              u"mail smtp.example.org 587 me@example.org pw you@example.org subject body");
+              u"mail smtp.example.org 587 1 me@example.org pw you@example.org subject body");
     EXPECT_EQ(owner.calls[4], u"exec gedit");
     EXPECT_EQ(owner.saves, 0) << "a test saves nothing";
+}
+
+// No two controls of the settings page overlap, the group boxes apart, which hold the
+// others; each lies inside the page.
+TEST(SettingPageTemplate, NoTwoControlsOverlap) {
+    const plat::DialogTemplate& tmpl = SettingPageTemplate();
+    auto inside = [](const plat::ControlTemplate& a, const plat::ControlTemplate& b) {
+        return a.x < b.x + b.cx && b.x < a.x + a.cx && a.y < b.y + b.cy && b.y < a.y + a.cy;
+    };
+    for (size_t i = 0; i < tmpl.controls.size(); ++i) {
+        const plat::ControlTemplate& a = tmpl.controls[i];
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.cx <= tmpl.cx && a.y + a.cy <= tmpl.cy)
+            << Utf8(a.text ? a.text : u"");
+        if (a.kind == plat::ControlKind::GroupBox) {
+            continue;
+        }
+        for (size_t j = i + 1; j < tmpl.controls.size(); ++j) {
+            const plat::ControlTemplate& b = tmpl.controls[j];
+            if (b.kind != plat::ControlKind::GroupBox) {
+                EXPECT_FALSE(inside(a, b)) << a.id << " " << Utf8(a.text ? a.text : u"") << " and "
+                                           << b.id << " " << Utf8(b.text ? b.text : u"");
+            }
+        }
+    }
 }
 
 }  // namespace

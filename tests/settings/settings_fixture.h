@@ -13,7 +13,9 @@
 #include "platform/headless/headless_ui.h"
 #include "platform/profile.h"
 #include "settings/setting_page.h"
-#include "test_support.h"
+#include "support/child_process.h"
+#include "support/files.h"
+#include "support/text.h"
 
 namespace testing_support {
 

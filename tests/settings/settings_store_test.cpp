@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace testing_support;
+using support::RunInChild;
 
 class SettingsStore : public SettingsFixture {
   public:
@@ -122,6 +124,7 @@ TEST_F(SettingsStore, ASaveWritesTheFileAndItReadsBackAfterARestart) {
         "nMinute=30\n"
         "bExec=0\n"
         "strExec=xdg-open\n"
+        "bCheckIP=0\n"  // the address check, after the designed keys
         "[EMAIL]\n"
         "bSendEmail=1\n"
         "strSmtp=smtp.example.org\n"
@@ -134,7 +137,8 @@ TEST_F(SettingsStore, ASaveWritesTheFileAndItReadsBackAfterARestart) {
         "strContent=\"" +
         Utf8(u"第一行") +
         "\\x0D\\x0A  @OLDIP -> @NEWIP  \\x0D\\x0A\"done\"\"\n"
-        "strSubject=\n";
+        "strSubject=\n"
+        "nSecurity=0\n";  // the connection's security, after the designed keys
     EXPECT_EQ(ReadBytes(File()), expected);
     EXPECT_EQ(ReadBytes(File()).find(Utf8(u"秘密")), std::string::npos);
     struct stat st {};
@@ -419,6 +423,44 @@ TEST_F(SettingsStore, TheNextSaveRemovesWhatAKilledSaveLeft) {
         files += entry.is_regular_file() ? 1 : 0;
     }
     EXPECT_EQ(files, 2u) << "settings.ini and the user's backup";
+}
+
+// Without the key, the mail connection's security follows the port; with it, the key
+// decides, unless it holds no known value. The page shows it and saves the choice.
+TEST_F(SettingsStore, TheMailSecurityFollowsThePortUnlessTheKeySaysOtherwise) {
+    struct Case {
+        const char* email;
+        int security;
+    } const cases[] = {
+        {"", 0},
+        {"Port=465\n", 2},
+        {"Port=587\n", 1},
+        {"Port=2525\n", 0},
+        {"Port=465\nnSecurity=0\n", 0},
+        {"Port=25\nnSecurity=2\n", 2},
+        {"nSecurity=1\nPort=25\n", 1},
+        {"Port=587\nnSecurity=9\n", 1},
+        {"Port=465\nnSecurity=-1\n", 2},
+    };
+    const int radios[] = {IDC_SECURITY_NONE, IDC_SECURITY_STARTTLS, IDC_SECURITY_TLS};
+    for (const Case& c : cases) {
+        WriteBytes(File(), std::string("[EMAIL]\n") + c.email);
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(settings.nSecurity, c.security) << c.email;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(hwnd->IsDlgButtonChecked(radios[i]), i == c.security ? 1 : 0) << c.email;
+        }
+    }
+    ui.ClickButton(hwnd, IDC_SECURITY_STARTTLS);
+    EXPECT_EQ(
+        hwnd->IsDlgButtonChecked(IDC_SECURITY_NONE) + hwnd->IsDlgButtonChecked(IDC_SECURITY_TLS), 0)
+        << "one choice at a time";
+    ASSERT_TRUE(Save());
+    EXPECT_NE(ReadBytes(File()).find("\nnSecurity=1\n"), std::string::npos) << ReadBytes(File());
+    EXPECT_EQ(settings.nSecurity, 1);
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(settings.nSecurity, 1);
+    EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_SECURITY_STARTTLS), 1);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "scripted_server.h"
+#include "support/smtp_script.h"
 
 // The replaced allocation functions below pair malloc with free; an optimiser that sees a
 // new expression meet free through them warns of a mismatch that is none.
@@ -104,7 +104,7 @@ Results RunEveryExport(int budget, int port) {
 
 // Memory running out at each allocation the exports make, in turn.
 TEST(ExportsOutOfMemory, EveryAllocationMayFail) {
-    const int closed = ClosedPort();
+    const int closed = RefusingPort();
     const int before = t_allocations;
     RunEveryExport(-1, closed);
     const int needed = t_allocations - before;
@@ -126,7 +126,7 @@ TEST(ExportsOutOfMemory, ConnectedSessionSurvivesAFailedSend) {
     ScriptedServer server(AcceptingSession(1));
     SMTP_HANDLE handle = SMTP_Create();
     ASSERT_NE(handle, nullptr);
-    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
     ASSERT_EQ(SMTP_Login(handle, u"user", u"secret"), 1);
     const std::u16string subject(100, u's');
     FailAfter(0);

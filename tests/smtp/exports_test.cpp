@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "scripted_server.h"
+#include "support/smtp_script.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST(Exports, NullHandlesAndNullStrings) {
     }
     ScriptedServer server(script);
     SMTP_HANDLE handle = SMTP_Create();
-    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(SMTP_Login(handle, nullptr, nullptr), 1);
     EXPECT_EQ(SMTP_SendTextMail(handle, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
@@ -121,7 +121,7 @@ TEST(Exports, RecipientsAreSplitAtCommasAndSemicolons) {
         std::vector<Step> script = AcceptingSession(static_cast<int>(c.entries.size()));
         ScriptedServer server(script);
         SMTP_HANDLE handle = SMTP_Create();
-        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
         ASSERT_EQ(SMTP_Login(handle, u"user", u"secret"), 1);
         EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"ip@example.cn", c.recipients), 1);
         EXPECT_EQ(SMTP_Destroy(handle), 1);
@@ -154,7 +154,7 @@ TEST(Exports, LineBreaksSendNothing) {
     for (const Case& c : cases) {
         ScriptedServer server(GreetedThenQuit());
         SMTP_HANDLE handle = SMTP_Create();
-        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
         EXPECT_EQ(SMTP_SendTextMail(handle, c.subject, u"b", c.from, c.recipients), 0);
         EXPECT_EQ(SMTP_Destroy(handle), 1);
         EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
@@ -170,7 +170,7 @@ TEST(Exports, NoRecipientsFailAtData) {
         }
         ScriptedServer server(script);
         SMTP_HANDLE handle = SMTP_Create();
-        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
         EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"", recipients), 0);
         EXPECT_EQ(SMTP_Destroy(handle), 1);
         EXPECT_EQ(server.Received(), Ehlo() + "MAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
@@ -180,7 +180,7 @@ TEST(Exports, NoRecipientsFailAtData) {
 TEST(Exports, DisconnectThenDestroySendsOneQuit) {
     ScriptedServer server(GreetedThenQuit());
     SMTP_HANDLE handle = SMTP_Create();
-    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(SMTP_Disconnect(handle), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
     EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
@@ -189,7 +189,7 @@ TEST(Exports, DisconnectThenDestroySendsOneQuit) {
 TEST(Exports, DestroyOfAConnectedHandleSendsQuit) {
     ScriptedServer server(GreetedThenQuit());
     SMTP_HANDLE handle = SMTP_Create();
-    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
     EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
 }

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "scripted_server.h"
 #include "session.h"
 #include "support/free_port.h"
+#include "support/smtp_script.h"
 #include "textmail.h"
 
 namespace {
@@ -59,7 +59,7 @@ TEST(Session, WholeConversationByteForByte) {
     {
         auto session = NewSession();
         EXPECT_EQ(session->GetPort(), 25);
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1)
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1)
             << Narrow(session->GetLastError());
         EXPECT_TRUE(session->IsConnected());
         ASSERT_EQ(session->Login(u"用户", u"pa55:word"), 1) << Narrow(session->GetLastError());
@@ -168,7 +168,7 @@ TEST(Session, EveryRejectedReplyLeavesItsText) {
         ScriptedServer server(script);
         {
             auto session = NewSession();
-            const int connected = session->Connect(u"127.0.0.1", server.Port());
+            const int connected = session->Connect(u"127.0.0.1", server.port());
             EXPECT_EQ(connected, c.run ? 1 : 0);
             if (c.run) {
                 EXPECT_EQ(c.run(*session), 0);
@@ -184,7 +184,7 @@ TEST(Session, QuitAnsweredWrongStillCloses) {
     ScriptedServer server(
         {Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("250 what\r\n")});
     auto session = NewSession();
-    ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(session->Disconnect(), 0);
     EXPECT_EQ(session->GetLastError(), u"250:SMTP server didn't terminate session");
     EXPECT_FALSE(session->IsConnected());
@@ -198,7 +198,7 @@ TEST(Session, DestructionOfAConnectedSessionSendsQuit) {
         {Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("221 Bye\r\n")});
     {
         auto session = NewSession();
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
     }
     EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
 }
@@ -208,9 +208,9 @@ TEST(Session, ConnectWhenConnectedSendsNothing) {
         {Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("221 Bye\r\n")});
     {
         auto session = NewSession();
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
-        EXPECT_EQ(session->Connect(u"192.0.2.1", ClosedPort()), 1);
-        EXPECT_EQ(session->GetPort(), server.Port());
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
+        EXPECT_EQ(session->Connect(u"192.0.2.1", RefusingPort()), 1);
+        EXPECT_EQ(session->GetPort(), server.port());
     }
     EXPECT_EQ(server.Accepted(), 1);
     EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
@@ -220,7 +220,7 @@ TEST(Session, ReconnectKeepsServerAndPort) {
     ScriptedServer server(
         {Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("221 Bye\r\n")}, 2);
     auto session = NewSession();
-    ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(session->Disconnect(), 1);
     ASSERT_EQ(session->Connect(nullptr, 0), 1) << Narrow(session->GetLastError());
     EXPECT_EQ(session->Disconnect(), 1);
@@ -252,7 +252,7 @@ TEST(Session, UnreachableServer) {
     // ends with the session's time.
     const UnansweredPort unanswered;
     const Case cases[] = {
-        {u"127.0.0.1", ClosedPort()},
+        {u"127.0.0.1", RefusingPort()},
         {u"127.0.0.1", unanswered.port()},
         {u"127.0.0.1", 70000},  // does not fit a port: must not reach 70000 - 65536
         {u"127.0.0.1", -25},
@@ -270,14 +270,14 @@ TEST(Session, SilentServerEndsInAReceiveError) {
     {
         ScriptedServer server({Hear()});
         auto session = NewSession();
-        EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), 0);
+        EXPECT_EQ(session->Connect(u"127.0.0.1", server.port()), 0);
         EXPECT_EQ(session->GetLastError(), u"Server didn't respond.");
     }
     // Silent after HELO.
     {
         ScriptedServer server({Say("220 test\r\n"), Hear()});
         auto session = NewSession();
-        EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), 0);
+        EXPECT_EQ(session->Connect(u"127.0.0.1", server.port()), 0);
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
         EXPECT_FALSE(session->IsConnected());
         EXPECT_EQ(server.Received(), Ehlo());
@@ -288,7 +288,7 @@ TEST(Session, SilentServerEndsInAReceiveError) {
         ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(),
                                Say("250 OK\r\n"), Hear(), Say("250 OK\r\n"), Hear()});
         auto session = NewSession();
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
         FixedDateMail mail = TestMail({u"a@example.cn"});
         EXPECT_EQ(session->SendMail(&mail), 0);
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
@@ -310,16 +310,17 @@ TEST(Session, SilentServerEndsInAReceiveError) {
         }
         ScriptedServer server(script);
         auto session = NewSession();
-        EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), 0);
+        EXPECT_EQ(session->Connect(u"127.0.0.1", server.port()), 0);
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
         // The client gave up while the server was still trickling.
-        EXPECT_EQ(server.Received(), Ehlo() + kClosedEarly);
+        EXPECT_EQ(server.Received(), Ehlo());
+        EXPECT_TRUE(server.ClosedDuringPause());
     }
     // A server that never answers QUIT: the session still ends, within its time.
     {
         ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear()});
         auto session = NewSession();
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
         EXPECT_EQ(session->Disconnect(), 0);
         EXPECT_EQ(session->GetLastError(), u"Socket Error");
         EXPECT_FALSE(session->IsConnected());
@@ -330,7 +331,7 @@ TEST(Session, SilentServerEndsInAReceiveError) {
 TEST(Session, ServerClosingMidDialogue) {
     ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Hangup()});
     auto session = NewSession();
-    ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(session->Login(u"user", u"secret"), 0);
     // The connection ended: no reply, so no code.
     EXPECT_EQ(session->GetLastError(), u"0:SMTP server didn't need to auth login.");
@@ -422,7 +423,7 @@ TEST(Session, WholeRepliesAcrossSegmentsAndLines) {
         }
         ScriptedServer server(script);
         auto session = NewSession();
-        EXPECT_EQ(session->Connect(u"127.0.0.1", server.Port()), c.connected ? 1 : 0);
+        EXPECT_EQ(session->Connect(u"127.0.0.1", server.port()), c.connected ? 1 : 0);
         EXPECT_EQ(session->GetLastError(), c.error);
         EXPECT_EQ(session->Disconnect(), 1) << Narrow(session->GetLastError());
         EXPECT_EQ(server.Received(), c.sent + (c.connected ? "QUIT\r\n" : ""));
@@ -436,7 +437,7 @@ TEST(Session, ServerRefusingEhloIsGreetedWithHelo) {
                            Say("221 Bye\r\n")});
     {
         auto session = NewSession();
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1)
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1)
             << Narrow(session->GetLastError());
         EXPECT_EQ(session->Login(u"user", u"secret"), 1) << Narrow(session->GetLastError());
         EXPECT_EQ(session->GetLastError(), u"OK");
@@ -473,7 +474,7 @@ TEST(Session, LineBreaksInAddressesAndSubjectAreRefused) {
             {Say("220 test\r\n"), Hear(), Say("250 test\r\n"), Hear(), Say("221 Bye\r\n")});
         {
             auto session = NewSession();
-            ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+            ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
             FixedDateMail mail = TestMail({u"ok@example.cn", c.recipient});
             mail.strFrom = c.from;
             mail.strMailSubject = c.subject;
@@ -497,7 +498,7 @@ TEST(Session, CredentialLengthLimit) {
                            Say("535 no\r\n"), Hear(), Say("221 Bye\r\n")});
     {
         auto session = NewSession();
-        ASSERT_EQ(session->Connect(u"127.0.0.1", server.Port()), 1);
+        ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
         EXPECT_EQ(session->Login(fits.c_str(), tooLong.c_str()), 0);
         EXPECT_EQ(session->GetLastError(), u"535:SMTP password error.");
         EXPECT_TRUE(session->IsConnected());

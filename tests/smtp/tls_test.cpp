@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "scripted_server.h"
 #include "session.h"
+#include "support/smtp_script.h"
 #include "support/smtp_server.h"
 #include "support/test_ca.h"
 #include "textmail.h"
@@ -184,7 +184,7 @@ TEST(StartTlsRequired, NoCredentialReachesAServerWithoutIt) {
         {
             CSMTP session;
             session.SetSessionTimeout(kTimeout);
-            EXPECT_EQ(session.Connect(u"starttls://127.0.0.1", server.Port()), 0);
+            EXPECT_EQ(session.Connect(u"starttls://127.0.0.1", server.port()), 0);
             EXPECT_EQ(session.GetLastError(), c.error) << Narrow(session.GetLastError());
             EXPECT_EQ(session.Login(u"zembra", u"s3cret:pass"), 0);
         }
@@ -197,7 +197,7 @@ TEST(StartTlsRequired, ExportsSendNoAuthLogin) {
     ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250-test\r\n250 AUTH LOGIN\r\n")});
     SMTP_HANDLE handle = SMTP_Create();
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(SMTP_Connect(handle, u"starttls://127.0.0.1", server.Port()), 0);
+    EXPECT_EQ(SMTP_Connect(handle, u"starttls://127.0.0.1", server.port()), 0);
     EXPECT_EQ(SMTP_Login(handle, u"zembra", u"s3cret:pass"), 0);
     EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"ip@example.cn", u"a@example.cn"), 0);
     EXPECT_EQ(SMTP_Destroy(handle), 1);

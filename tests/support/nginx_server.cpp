@@ -1,10 +1,7 @@
 #include "nginx_server.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/free_port.h"
 
 namespace fs = std::filesystem;
@@ -134,36 +132,14 @@ bool NginxServer::Launch() {
     port_ = RefusingPort();
     const std::string conf = dir_ + "/nginx.conf";
     std::ofstream(conf) << Config(dir_, port_, certFile_, keyFile_, serverConfig_);
-    const std::string out = dir_ + "/stderr.log";
-    std::vector<std::string> args = {NginxBinary(), "-p", dir_ + "/",         "-c",
-                                     conf,          "-e", dir_ + "/error.log"};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
+    support::ChildSpec spec;
+    spec.argv = {NginxBinary(), "-p", dir_ + "/", "-c", conf, "-e", dir_ + "/error.log"};
+    spec.outFile = spec.errFile = dir_ + "/stderr.log";
+    pid_ = support::StartChild(spec);
+    if (pid_ < 0) {
         error_ = "fork failed";
         return false;
     }
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec. nginx goes when the tests go.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    pid_ = pid;
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < until) {
         int status = 0;
@@ -201,8 +177,7 @@ void NginxServer::Stop() {
 }
 
 std::string NginxServer::ReadFile(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadBytes(dir_ + "/" + name);
 }
 
 std::string NginxServer::AccessLog() const {

@@ -1,9 +1,7 @@
 #include "support/smtp_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -39,47 +38,36 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
         return false;
     }
     dir_ = pattern;
-    std::vector<std::string> args = {"python3", SMTP_SERVER_SCRIPT, "--dir", dir_, "--user",
-                                     user,      "--password",       password};
+    support::ChildSpec spec;
+    spec.argv = {"/usr/bin/python3",
+                 SMTP_SERVER_SCRIPT,
+                 "--dir",
+                 dir_,
+                 "--user",
+                 user,
+                 "--password",
+                 password};
     if (refuseEhlo_) {
-        args.push_back("--refuse-ehlo");
+        spec.argv.push_back("--refuse-ehlo");
     }
     if (tls_ != Tls::kNone) {
-        args.insert(args.end(), {"--tls", tls_ == Tls::kStartTls ? "starttls" : "implicit",
-                                 "--cert", certFile_, "--key", keyFile_});
+        spec.argv.insert(spec.argv.end(),
+                         {"--tls", tls_ == Tls::kStartTls ? "starttls" : "implicit", "--cert",
+                          certFile_, "--key", keyFile_});
     }
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
     int out[2];
-    if (pipe(out) != 0) {
+    if (pipe2(out, O_CLOEXEC) != 0) {
         error_ = "no pipe";
         return false;
     }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
+    spec.outFd = out[1];
+    pid_ = support::StartChild(spec);
+    close(out[1]);
+    if (pid_ < 0) {
         close(out[0]);
-        close(out[1]);
         error_ = "fork failed";
         return false;
     }
-    if (pid == 0) {
-        // The server goes when the tests go.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execv("/usr/bin/python3", argv.data());
-        _exit(127);
-    }
-    pid_ = pid;
-    close(out[1]);
     // The first line names the port; a server that does not start within the wait fails
     // the test instead of hanging it.
     std::string line;
@@ -125,6 +113,5 @@ std::string SmtpServer::Raw(int n) const {
 }
 
 std::string SmtpServer::ReadFile(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadBytes(dir_ + "/" + name);
 }

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/child_process.h"
+#include "support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -86,33 +89,15 @@ bool TestCa::Issue(const std::string& stem, const std::vector<std::string>& altN
 }
 
 bool TestCa::Run(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"openssl"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    const std::string log = dir_ + "/openssl.log";
-    const pid_t pid = fork();
-    if (pid < 0) {
-        error_ = "fork failed";
-        return false;
-    }
-    if (pid == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::ifstream in(log);
-        error_ = "openssl " + args[0] + " failed (scripts/setup installs openssl): " +
-                 std::string(std::istreambuf_iterator<char>(in), {});
+    support::ChildSpec spec;
+    spec.argv = {"/usr/bin/openssl"};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.outFile = spec.errFile = dir_ + "/openssl.log";
+    pid_t pid = support::StartChild(spec);
+    const int status = support::WaitChild(pid, std::chrono::seconds(60));
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error_ = "openssl " + args[0] +
+                 " failed (scripts/setup installs openssl): " + ReadBytes(spec.outFile);
         return false;
     }
     return true;

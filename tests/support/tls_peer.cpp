@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -51,30 +50,17 @@ bool TlsPeer::Start(const std::string& certFile, const std::string& keyFile,
     }
     dir_ = pattern;
     const char* endName = end == End::kNotify ? "notify" : end == End::kCut ? "cut" : "stall";
-    std::vector<std::string> args = {
-        "/usr/bin/python3", TLS_PEER_SCRIPT, "--cert", certFile, "--key", keyFile, "--dir", dir_,
-        "--reply",          reply,           "--end",  endName};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         error_ = "no pipe";
         return false;
     }
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        dup2(out[1], STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    support::ChildSpec spec;
+    spec.argv = {
+        "/usr/bin/python3", TLS_PEER_SCRIPT, "--cert", certFile, "--key", keyFile, "--dir", dir_,
+        "--reply",          reply,           "--end",  endName};
+    spec.outFd = out[1];
+    pid_ = support::StartChild(spec);
     close(out[1]);
     out_ = out[0];
     const std::string line = ReadLine(out_, 20000);
@@ -97,6 +83,5 @@ std::string TlsPeer::ClientEnd() {
 
 std::string TlsPeer::Received() {
     ClientEnd();
-    std::ifstream in(dir_ + "/received", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadBytes(dir_ + "/received");
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "../win32/wine.h"
 #include "platform/codepage.h"
 #include "textcodec/textcodec.h"
 
@@ -48,10 +49,18 @@ TEST(TextConversion, ChineseTextsThroughTheAnsiCodePageAndBack) {
 }
 
 TEST(TextConversion, CharactersTheCodePageLacksBecomeQuestionMarks) {
-    EXPECT_EQ(WideToAnsi(u"a\u0e01b"), "a?b");    // Thai
-    EXPECT_EQ(WideToAnsi(u"\U0001F600x"), "?x");  // one character, two units
-    EXPECT_EQ(WideToAnsi(u"x\xD800y"), "x?y");    // a lone surrogate
+    EXPECT_EQ(WideToAnsi(u"a\u0e01b"), "a?b");  // Thai
+    // One character, two units. Wine's converter gives a "?" for each unit.
+    if (!RunningUnderWine()) {
+        EXPECT_EQ(WideToAnsi(u"\U0001F600x"), "?x");
+    }
+    EXPECT_EQ(WideToAnsi(u"x\xD800y"), "x?y");  // a lone surrogate
+#ifdef _WIN32
+    // The system's own table for code page 936 maps the byte to a private-use character.
+    EXPECT_EQ(AnsiToWide(Bytes({'a', 0xFF, 'b'}).c_str()), u"a\uF8F5b");
+#else
     EXPECT_EQ(AnsiToWide(Bytes({'a', 0xFF, 'b'}).c_str()), u"a?b");
+#endif
     EXPECT_EQ(AnsiToWide(Bytes({'a', 0x81}).c_str()), u"a?") << "a lead byte cut off at the end";
 }
 
@@ -61,6 +70,7 @@ TEST(TextConversion, Utf8BothWaysWithReplacementCharacters) {
     struct Case {
         const char* utf8;
         const char16_t* wide;
+        bool wineDiffers = false;  // Wine's converter takes one replacement fewer
     } const invalid[] = {
         {"a\x80"
          "b",
@@ -72,12 +82,15 @@ TEST(TextConversion, Utf8BothWaysWithReplacementCharacters) {
         {"\xE4\xB8"
          "x",
          u"\uFFFDx"},
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong: neither byte can start it
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                  // overlong: neither byte can start it
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", true},  // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", true},  // above U+10FFFF
         {"\xFE\xFF", u"\uFFFD\uFFFD"},
     };
     for (const Case& c : invalid) {
+        if (c.wineDiffers && RunningUnderWine()) {
+            continue;
+        }
         EXPECT_EQ(Utf8ToWide(c.utf8), c.wide) << c.utf8;
     }
     char out[16] = {};

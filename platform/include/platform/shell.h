@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -14,12 +16,18 @@ inline constexpr const char16_t* kDefaultOpener = u"notepad";
 inline constexpr const char16_t* kDefaultOpener = u"xdg-open";
 #endif
 
+// Variables set for the started program on top of this process's environment (names
+// and values as text; UTF-8 on Linux).
+using Environment = std::vector<std::pair<std::u16string, std::u16string>>;
+
 // Opens file with the verb "open". A program (a path to an executable, or a name found on
 // PATH) is started with parameters as its one argument, without a shell, so blanks in it
 // stay inside the one argument; an empty parameters string passes no argument. Any other
 // existing file is handed to the desktop's opener (xdg-open). Does not wait for the
 // program. Returns a value above 32 when it was started, 32 or less otherwise (2: no such
 // file, 5: not allowed, 31: nothing to open it with), as the Windows shell does.
-int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameters);
+// The started program (or opener) gets the variables of extra besides this process's.
+int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameters,
+                     const Environment& extra = {});
 
 }  // namespace plat

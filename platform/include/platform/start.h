@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -19,5 +20,9 @@ std::string EnvironmentValue(const char* name);
 // parent's console, unless its output was redirected to a file or a pipe, which is kept.
 // Nothing to do on Linux, where standard output is always the one inherited.
 void UseParentConsole();
+
+// Writes text to standard output, flushed: to a console as its characters, whatever the
+// console's code page; to a file or a pipe as UTF-8.
+void WriteStandardOutput(std::u16string_view text);
 
 }  // namespace plat

@@ -40,6 +40,9 @@ enum class ControlKind {
     PushButton,
     DefPushButton,
     CheckBox,
+    // An automatic radio button: a click checks it and clears the others of its group,
+    // the radio buttons that follow one another in the template from one with kWsGroup.
+    RadioButton,
     Edit,
     Label,
     GroupBox,
@@ -56,6 +59,21 @@ struct ControlTemplate {
     unsigned style;
     int iconId = 0;  // ControlKind::Icon only
 };
+
+// The radio group of the control at index: the indexes [first, last] of the radio buttons
+// around it, as the automatic radio buttons of a template group themselves.
+inline void RadioGroup(std::span<const ControlTemplate> controls, std::size_t index,
+                       std::size_t& first, std::size_t& last) {
+    first = last = index;
+    while (first > 0 && !(controls[first].style & kWsGroup) &&
+           controls[first - 1].kind == ControlKind::RadioButton) {
+        --first;
+    }
+    while (last + 1 < controls.size() && controls[last + 1].kind == ControlKind::RadioButton &&
+           !(controls[last + 1].style & kWsGroup)) {
+        ++last;
+    }
+}
 
 struct DialogTemplate {
     int id;
@@ -125,6 +143,11 @@ class MessageHandler {
     ~MessageHandler() = default;
 };
 
+// The limit of a fresh edit, and the one that a limit of 0 sets, as on the system the
+// program was designed for.
+inline constexpr int kDefaultEditLimit = 30000;
+inline constexpr int kMaximumEditLimit = 0x7FFFFFFE;
+
 class Window {
   public:
     virtual ~Window() = default;
@@ -164,7 +187,8 @@ class Window {
     virtual void ShowDlgItem(int id, bool show) = 0;
     virtual void EnableDlgItem(int id, bool enable) = 0;
     virtual void SetFocusItem(int id) = 0;
-    // Edits: the user may type at most limit characters (0: the control's default).
+    // Edits: the user may type at most limit characters (0 or less: kMaximumEditLimit). A
+    // fresh edit reports kDefaultEditLimit.
     virtual void LimitText(int id, int limit) = 0;
     virtual int GetLimitText(int id) const = 0;
     virtual int GetTextLength(int id) const = 0;

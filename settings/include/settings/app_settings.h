@@ -19,6 +19,20 @@ inline constexpr const char16_t* kNoAddress = u"0.0.0.0";
 inline constexpr int kDefaultMinute = 10;
 inline constexpr int kDefaultPort = 25;
 
+// The mail connection's security, EMAIL/nSecurity: none, STARTTLS required, or TLS from
+// the first byte.
+inline constexpr int kSecurityNone = 0;
+inline constexpr int kSecurityStartTls = 1;
+inline constexpr int kSecurityTls = 2;
+// Without the key (every settings.ini from before it), or with a value that is none of
+// these, the security follows the port: 465 speaks TLS, 587 STARTTLS, any other none.
+constexpr int SecurityForPort(int port) {
+    return port == 465 ? kSecurityTls : port == 587 ? kSecurityStartTls : kSecurityNone;
+}
+constexpr bool IsSecurity(int value) {
+    return value >= kSecurityNone && value <= kSecurityTls;
+}
+
 struct AppSettings {
     bool bRunAtBoot = false;  // kept by the autostart entry, never in settings.ini
     bool bAutoRun = false;
@@ -30,6 +44,7 @@ struct AppSettings {
     bool bSendEmail = false;
     std::u16string strSmtp;
     int Port = kDefaultPort;
+    int nSecurity = SecurityForPort(kDefaultPort);
     std::u16string strUserName;
     std::u16string strPwd;  // in clear in memory; in the file only enciphered
     std::u16string strRecvName;
@@ -38,6 +53,8 @@ struct AppSettings {
     bool bExec = false;
     std::u16string strExec;  // empty until the load gives it a value
     std::u16string LastIP = kNoAddress;
+    // Take the text found only when it is a public IPv4 address.
+    bool bCheckIP = false;
 };
 
 extern AppSettings theSettings;

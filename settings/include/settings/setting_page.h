@@ -32,6 +32,11 @@ enum SettingPageControl : int {
     IDC_POP = 1019,
     IDC_CONTENT = 1020,
     IDC_SUBJECT = 1021,
+    // The mail connection's security: one radio button for each value of nSecurity.
+    IDC_SECURITY_NONE = 1022,
+    IDC_SECURITY_STARTTLS = 1023,
+    IDC_SECURITY_TLS = 1024,
+    IDC_CHECK_IP = 1025,
 };
 
 // What the page needs of the window that owns it (the main window): the save and the
@@ -39,8 +44,9 @@ enum SettingPageControl : int {
 class ISettingPageOwner {
   public:
     virtual bool SaveSettings() = 0;
-    virtual void TestIpSource(const std::u16string& strIPSource, const std::u16string& strFmt) = 0;
-    virtual void TestMail(const std::u16string& strSmtp, int Port,
+    virtual void TestIpSource(const std::u16string& strIPSource, const std::u16string& strFmt,
+                              int bCheckIP) = 0;
+    virtual void TestMail(const std::u16string& strSmtp, int Port, int nSecurity,
                           const std::u16string& strUserName, const std::u16string& strPwd,
                           const std::u16string& strRecvName, const std::u16string& strSubject,
                           const std::u16string& strContent) = 0;
@@ -84,6 +90,7 @@ class CSettingPage : public plat::MessageHandler {
     int bSendEmail = 0;
     std::u16string strSmtp;
     int Port = 25;
+    int nSecurity = 0;
     std::u16string strUserName;
     std::u16string strPwd;
     std::u16string strRecvName;
@@ -95,6 +102,7 @@ class CSettingPage : public plat::MessageHandler {
     int bExec = 0;
     int bAlwaysReport = 0;
     int bPop = 0;
+    int bCheckIP = 0;
     std::u16string strContent;
     std::u16string strSubject;
 

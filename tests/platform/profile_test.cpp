@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "test_support.h"
+#include "support/child_process.h"
+#include "support/files.h"
+#include "support/text.h"
 
 namespace {
 
 using plat::Profile;
 using plat::ProfileFile;
-using namespace testing_support;
+using support::RunInChild;
 
 TEST(Profile, NamesCompareWithoutRegardToCaseAndTheFirstCounts) {
     Profile p = Profile::Parse(
@@ -230,14 +232,7 @@ TEST(Profile, FilesOfTheWindowsProgramRead) {
 
     // UTF-16 with its byte-order mark, either byte order.
     std::u16string text = u"[SETTING]\r\nstrFmt=您的[*]\r\n";
-    std::string le = "\xFF\xFE", be = "\xFE\xFF";
-    for (char16_t c : text) {
-        le.push_back(static_cast<char>(c & 0xFF));
-        le.push_back(static_cast<char>(c >> 8));
-        be.push_back(static_cast<char>(c >> 8));
-        be.push_back(static_cast<char>(c & 0xFF));
-    }
-    for (const std::string& bytes : {le, be}) {
+    for (const std::string& bytes : {"\xFF\xFE" + Utf16Le(text), "\xFE\xFF" + Utf16Be(text)}) {
         Profile u = Profile::Parse(bytes);
         EXPECT_EQ(u.GetString(u"SETTING", u"strFmt", u""), u"您的[*]");
         ASSERT_TRUE(u.SetInt(u"SETTING", u"nMinute", 7));

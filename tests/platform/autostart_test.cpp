@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/autostart.h"
-#include "test_support.h"
+#include "support/child_process.h"
+#include "support/files.h"
+#include "support/text.h"
 
 namespace {
 
-using namespace testing_support;
+using support::RunInChild;
 
 // Points the configuration folder into a scratch folder for the test's time.
 class Autostart : public ::testing::Test {

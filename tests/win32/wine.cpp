@@ -1,0 +1,9 @@
+#include "wine.h"
+
+#include <windows.h>
+
+bool RunningUnderWine() {
+    // Wine's ntdll has an export of its own that Windows' lacks.
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
