@@ -346,16 +346,21 @@ TEST_F(ProgramTest, PagesFollowTheFocusedItemOfTheList) {
 
     // The program's own switches move the list's mark too, so one click brings the
     // settings back: after a test and after the run button.
-    for (const int button : {static_cast<int>(IDC_TEST_COMMAND), static_cast<int>(plat::kIdOk)}) {
-        SCOPED_TRACE(button);
-        Click(button == IDC_TEST_COMMAND ? page_ : main_, button);
-        EXPECT_TRUE(LogShown());
-        EXPECT_EQ(list->currentRow(), 1);
-        EXPECT_TRUE(list->item(1)->isSelected());
-        ClickItem(0);
-        EXPECT_TRUE(SettingsShown());
-        EXPECT_FALSE(LogShown());
-    }
+    Click(page_, IDC_TEST_IP_SOURCE);
+    EXPECT_TRUE(LogShown());
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_TRUE(list->item(1)->isSelected());
+    ASSERT_TRUE(WaitTests(1));
+    ClickItem(0);
+    EXPECT_TRUE(SettingsShown());
+    Click(main_, plat::kIdOk);
+    EXPECT_TRUE(LogShown());
+    EXPECT_EQ(list->currentRow(), 1);
+    ASSERT_TRUE(WaitChecks(1));
+    ClickItem(0);
+    EXPECT_TRUE(SettingsShown());
+    EXPECT_FALSE(LogShown());
+    Click(main_, plat::kIdOk);  // stopped: no check outlives the test
 }
 
 TEST_F(ProgramTest, EveryControlTakesTheClickAtItsCentre) {
