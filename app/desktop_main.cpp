@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "one_program.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/single_instance.h"
 #include "zembra_app.h"
+#include "zembra_dlg.h"
 
 extern "C" __attribute__((visibility("default"))) int ZembraRunDesktop(int argc, char** argv,
                                                                        const CommandLine* line) {
@@ -18,6 +21,17 @@ extern "C" __attribute__((visibility("default"))) int ZembraRunDesktop(int argc,
     plat::SetUi(&ui);
     theApp.m_lpCmdLine = line->rest;
     theApp.InitInstance();
+    // A later start on the same folder brings this window up instead of running beside it.
+    if (g_pMainDlg && g_pMainDlg->GetSafeHwnd()) {
+        const plat::HWND hwnd = g_pMainDlg->GetSafeHwnd();
+        ProgramLock().Listen([hwnd] {
+            plat::TheUi().PostTask(hwnd, [] {
+                if (g_pMainDlg && g_pMainDlg->GetSafeHwnd()) {
+                    g_pMainDlg->RestoreWindow();
+                }
+            });
+        });
+    }
     int code = ui.Run();
     theApp.ExitInstance();
     // The window and the tray icon are gone: the process ends here. The toolkit's own

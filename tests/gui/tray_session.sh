@@ -8,15 +8,9 @@ if [ "${1:-}" = --inside ]; then
     tray=$1
     shift
     if [ "$tray" = yes ]; then
-        trayer --edge bottom --align right --widthtype pixel --width 96 --heighttype pixel \
-            --height 32 --transparent false --tint 0xd0d0d0 --SetDockType true &
-        trap 'kill $! 2>/dev/null || true' EXIT
-        # The tray takes its selection within a moment; the command must find it there.
-        for _ in $(seq 50); do
-            xdotool search --class trayer >/dev/null 2>&1 && break
-            sleep 0.1
-        done
-        sleep 0.3
+        source "$(dirname "$0")/x_wait.sh"
+        trap 'kill "${tray_pid:-}" 2>/dev/null || true' EXIT
+        start_tray
     fi
     unset QT_QPA_PLATFORM
     "$@"
@@ -29,4 +23,4 @@ if [ "${1:-}" = --no-tray ]; then
     shift
 fi
 [ $# -ge 1 ] || { echo "usage: $0 [--no-tray] COMMAND [ARGUMENTS...]" >&2; exit 2; }
-exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp" "$0" --inside "$tray" "$@"
+exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp" "$0" --inside "$tray" "$@"
