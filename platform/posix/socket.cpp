@@ -19,7 +19,7 @@ namespace plat {
 namespace {
 
 // Waits until the socket is ready for events (or has failed, which the next call finds
-// out). False when the deadline passed first.
+// out). False when the deadline passed first, or the wait itself failed.
 bool WaitReady(int fd, short events, Deadline deadline) {
     for (;;) {
         const int wait = MillisecondsLeft(deadline);
@@ -32,7 +32,8 @@ bool WaitReady(int fd, short events, Deadline deadline) {
             return true;
         }
         if (rc < 0 && errno != EINTR) {
-            return true;  // the call itself then reports the failure
+            // Nothing is known of the socket then; a connect in progress must not pass.
+            return false;
         }
     }
 }

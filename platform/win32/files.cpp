@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -35,6 +36,46 @@ bool WriteAll(HANDLE h, const std::string& bytes) {
         done += written;
     }
     return true;
+}
+
+bool AllDigits(std::u16string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Whether name is a new file of path's writers: path's name, ".", the process, ".", the
+// serial, ".tmp".
+bool IsNewFileOf(std::u16string_view name, std::u16string_view base) {
+    constexpr std::u16string_view kEnd = u".tmp";
+    if (name.size() <= base.size() + kEnd.size() || name.substr(0, base.size()) != base ||
+        name.substr(name.size() - kEnd.size()) != kEnd) {
+        return false;
+    }
+    std::u16string_view middle = name.substr(base.size(), name.size() - base.size() - kEnd.size());
+    size_t dot = middle.find(u'.');
+    return dot != std::u16string_view::npos && AllDigits(middle.substr(0, dot)) &&
+           AllDigits(middle.substr(dot + 1));
+}
+
+// New files that a writer killed on its way left beside path (each may hold the
+// password). A writer at work holds its new file open without sharing it, so that one
+// cannot be deleted meanwhile and stays.
+void RemoveLeftNewFiles(const std::u16string& path) {
+    size_t slash = path.find_last_of(u"\\/");
+    std::u16string folder = slash == std::u16string::npos ? u"" : path.substr(0, slash + 1);
+    std::u16string base = path.substr(slash == std::u16string::npos ? 0 : slash + 1) + u".";
+    WIN32_FIND_DATAW found{};
+    HANDLE h = ::FindFirstFileW(Wide(path + u".*.tmp"), &found);
+    if (h == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        std::u16string name(reinterpret_cast<const char16_t*>(found.cFileName));
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsNewFileOf(name, base)) {
+            ::DeleteFileW(Wide(folder + name));
+        }
+    } while (::FindNextFileW(h, &found));
+    ::FindClose(h);
 }
 
 // A protected access list that lets the current user alone in: the file holds the mail
@@ -128,6 +169,7 @@ bool ReplaceWholeFile(const std::u16string& path, const std::string& bytes, bool
             return false;
         }
     }
+    RemoveLeftNewFiles(path);
     // A name of its own per process and write, so two writers never share a new file.
     static volatile LONG serial = 0;
     std::u16string temp = path + u"." + Digits(::GetCurrentProcessId()) + u"." +

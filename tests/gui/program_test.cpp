@@ -398,6 +398,27 @@ TEST_F(ProgramTest, TheNewChoicesShowTheirWholeText) {
     }
 }
 
+// The security choice is one of three: a click moves it, and so does the loaded value.
+TEST_F(ProgramTest, TheSecurityChoiceIsOneOfThree) {
+    WriteSettings(RefusedSettings() + "[EMAIL]\r\nPort=465\r\n");  // no key: TLS, by the port
+    Start();
+    const int radios[] = {IDC_SECURITY_NONE, IDC_SECURITY_STARTTLS, IDC_SECURITY_TLS};
+    auto checked = [&] {
+        std::vector<int> on;
+        for (int id : radios)
+            on.push_back(page_->IsDlgButtonChecked(id));
+        return on;
+    };
+    EXPECT_EQ(checked(), (std::vector<int>{0, 0, 1}));
+    QWidget* startTls = plat::QtControlOf(page_, IDC_SECURITY_STARTTLS);
+    ASSERT_NE(startTls, nullptr);
+    ClickAt(startTls, QPoint(6, startTls->height() / 2));
+    EXPECT_EQ(checked(), (std::vector<int>{0, 1, 0}));
+    g_pMainDlg->SettingPage().nSecurity = 0;
+    g_pMainDlg->SettingPage().UpdateData(false);
+    EXPECT_EQ(checked(), (std::vector<int>{1, 0, 0}));
+}
+
 TEST_F(ProgramTest, SaveShowsItsResultForAboutASecond) {
     WriteSettings(RefusedSettings());
     Start();

@@ -234,6 +234,25 @@ std::string HeadOfSize(std::size_t size) {
     return start + std::string(size - start.size() - 4, 'p') + "\r\n\r\n";
 }
 
+// The head is taken up to its empty line and not one byte further, wherever the segments
+// cut it: inside the empty line, right after it, or with the body in the same segment.
+TEST(HttpClientTest, HeadEndsAtItsEmptyLineWhereverTheSegmentsCutIt) {
+    const std::string head = "HTTP/1.1 200 OK\r\nX-A: 1\r\n\r\n";
+    const std::string response = head + "body\r\n\r\n";
+    for (std::size_t cut = 1; cut < response.size(); ++cut) {
+        Script script = Split({response.substr(0, cut), response.substr(cut)}, 20);
+        ScriptedServer server(std::move(script));
+        HttpClient client;
+        ASSERT_TRUE(Open(client, server.port()));
+        ASSERT_TRUE(client.receiveHead()) << "cut at " << cut;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(client.head.data.get()),
+                              static_cast<std::size_t>(client.head.length)),
+                  head)
+            << "cut at " << cut;
+        EXPECT_EQ(ReadBody(client).bytes, "body\r\n\r\n") << "cut at " << cut;
+    }
+}
+
 TEST(HttpClientTest, HeadOf1024BytesIsAcceptedAndOf1025IsNot) {
     {
         ScriptedServer server(Reply(HeadOfSize(1024) + "body"));

@@ -42,6 +42,9 @@ TEST(DecodePage, EachEncodingByItsMarkOrItsBytes) {
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + kUtf8Page, page, static_cast<int>(page.size())},
         {"UTF-8", kUtf8Page, page, static_cast<int>(page.size())},
         {"the ANSI code page", kCp936Page, gbkPage, static_cast<int>(gbkPage.size())},
+        // "联通" in GBK reads as two UTF-8 sequences, but overlong ones: the ANSI code page.
+        {"GBK that passes for UTF-8 at a glance", "\xC1\xAA\xCD\xA8 IP:[1.2.3.4]",
+         u"联通 IP:[1.2.3.4]", 15},
         {"a zero byte ends the text", "ip=1;\0ip=2;"s, u"ip=1;", 5},
         {"a zero byte first", "\0ip=1;"s, u"", 0},
     };

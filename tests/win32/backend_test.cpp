@@ -59,6 +59,32 @@ TEST(ProfileFileOnDisk, MissingFileReadsEmptyAndUnreadableOnesFail) {
     EXPECT_EQ(CountFiles(dir.Path()), 0);
 }
 
+// A save killed on its way leaves its new file beside settings.ini; the next save removes
+// it, but not one whose writer is still at work, nor the user's own files.
+TEST(ProfileFileOnDisk, TheNextWriteRemovesWhatAKilledWriteLeft) {
+    TempFolder dir;
+    const std::u16string path = dir.File(u"settings.ini");
+    const std::u16string left = path + u".4242.7.tmp";
+    const std::u16string busy = path + u".4243.1.tmp";
+    const std::u16string mine = path + u".old.tmp";
+    for (const std::u16string& name : {left, busy, mine}) {
+        WriteBytes(name, "strPwd=stored form\r\n");
+    }
+    // Open without sharing, as a writer holds its new file.
+    HANDLE writer = ::CreateFileW(W(busy), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(plat::ProfileFile(path).WriteProfileIntW(u"SETTING", u"nMinute", 3));
+    EXPECT_FALSE(Exists(left));
+    EXPECT_TRUE(Exists(busy));
+    EXPECT_TRUE(Exists(mine));
+    ::CloseHandle(writer);
+    ASSERT_TRUE(plat::ProfileFile(path).WriteProfileIntW(u"SETTING", u"nMinute", 4));
+    EXPECT_FALSE(Exists(busy));
+    EXPECT_TRUE(Exists(mine));
+    EXPECT_EQ(CountFiles(dir.Path()), 2) << "settings.ini and the user's own file";
+}
+
 TEST(ProfileFileOnDisk, OnlyItsOwnerMayOpenTheFile) {
     if (RunningUnderWine()) {
         GTEST_SKIP() << "Wine keeps no access list of a file";
