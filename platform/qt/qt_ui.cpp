@@ -115,7 +115,7 @@ QtUi::Core::Core(int& argc, char** argv)
     }
     dispatcher_ = std::make_unique<qtui::Dispatcher>();
     tray = std::make_unique<qtui::TrayIcons>(
-        icons, [this](HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+        icons, appName, [this](HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
             if (QtWindow* window = Live(hwnd))
                 window->Deliver(msg, wParam, lParam);
         });
@@ -352,6 +352,10 @@ QWidget* QtControlOf(HWND hwnd, int id) {
 
 QSystemTrayIcon* QtTrayIconOf(QtUi& ui, HWND hwnd, unsigned uID) {
     return ui.core_->tray->Find(hwnd, uID);
+}
+
+int QtTrayBalloonCount(QtUi& ui) {
+    return ui.core_->tray->BalloonsOnTray();
 }
 
 }  // namespace plat

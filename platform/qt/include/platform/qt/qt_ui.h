@@ -46,6 +46,7 @@ class QtUi : public Ui {
 
   private:
     friend QSystemTrayIcon* QtTrayIconOf(QtUi& ui, HWND hwnd, unsigned uID);
+    friend int QtTrayBalloonCount(QtUi& ui);
     std::unique_ptr<Core> core_;
 };
 
