@@ -7,17 +7,28 @@ namespace plat {
 
 namespace {
 
+// The thread that waits for the end signals. A thread that was started before the signals
+// were blocked (a sanitizer's helper, say) would otherwise take one with its default
+// action and end the process unasked; the handler passes it on to the waiting thread.
+pthread_t g_waiter;
+
+void PassOn(int signal) {
+    pthread_kill(g_waiter, signal);
+}
+
 struct Waiter {
     EndHandler handler;
     void* context;
 };
 
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 sigset_t EndSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    for (int signal : kEndSignals) {
+        sigaddset(&set, signal);
+    }
     return set;
 }
 
@@ -44,6 +55,13 @@ bool OnEndSignals(EndHandler handler, void* context) {
     if (pthread_create(&thread, nullptr, Wait, waiter) != 0) {
         delete waiter;
         return false;
+    }
+    g_waiter = thread;
+    struct sigaction action {};
+    action.sa_handler = PassOn;
+    action.sa_mask = set;
+    for (int signal : kEndSignals) {
+        sigaction(signal, &action, nullptr);
     }
     pthread_detach(thread);
     return true;

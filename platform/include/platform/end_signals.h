@@ -6,8 +6,8 @@ namespace plat {
 using EndHandler = void (*)(int signal, void* context);
 
 // Keeps the end signals from every thread started afterwards and hands each one, on a
-// thread of its own, to handler. Call before any other thread exists. False when the
-// waiting thread could not be started.
+// thread of its own, to handler. Call before the program starts threads of its own.
+// False when the waiting thread could not be started.
 bool OnEndSignals(EndHandler handler, void* context);
 
 }  // namespace plat
