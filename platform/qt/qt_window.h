@@ -98,7 +98,7 @@ class QtWindow final : public Window {
 
     ~QtWindow() override = default;  // DestroyWindow frees the object
     void Build(const DialogTemplate& tmpl);
-    void AddControl(const ControlTemplate& ctl, const DialogUnits& units);
+    void AddControl(const ControlTemplate& ctl, const DialogUnits& units, const QFont& font);
     void Command(int id);
     void ListFocusChanged(int id, int item, int previous);
     const Ctl* Find(int id) const;

@@ -102,23 +102,18 @@ TEST_F(QtUiTest, WindowsStartHiddenAndGetInitDialogBeforeCreateReturns) {
     EXPECT_EQ(ui_->CreateDialogWindow(kPageTemplate, &pageHandler_, nullptr), nullptr);
 }
 
-TEST_F(QtUiTest, DialogUnitsFollowTheDialogFont) {
+TEST_F(QtUiTest, DialogUnitsAreTheDesignsInTheChineseFont) {
     OpenMain();
     for (const auto* tmpl : {&kMainTemplate, &kPageTemplate}) {
         const HWND hwnd = tmpl == &kMainTemplate ? main_ : page_;
         const QWidget* widget = QtWidgetOf(hwnd);
         const QFont font = widget->font();
-        // The templates name a font of another system; the CJK font stands in at the
-        // template's size.
+        // The templates name a font of another system; the Chinese font stands in at the
+        // template's size, and the layout keeps the units the templates were made with.
         EXPECT_EQ(font.family(), "WenQuanYi Micro Hei");
         EXPECT_EQ(font.pointSize(), tmpl->fontPoints);
-        const QFontMetrics fm(font);
-        const int letters =
-            fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        const int bx = (letters / 26 + 1) / 2;
-        const int by = fm.height();
-        ASSERT_GT(bx, 3);
-        ASSERT_GT(by, 8);
+        const int bx = tmpl->fontPoints == 8 ? 6 : 7;
+        const int by = tmpl->fontPoints == 8 ? 13 : 14;
         auto px = [](int units, int base, int div) { return (units * base + div / 2) / div; };
         EXPECT_EQ(widget->size(), QSize(px(tmpl->cx, bx, 4), px(tmpl->cy, by, 8)));
         for (const ControlTemplate& ctl : tmpl->controls) {
