@@ -66,6 +66,13 @@ if [ "${1:-}" = --inside ]; then
         exit 1
     fi
     import -window root "$out/program-hidden.png"
+    # The right button opens the tray menu; Esc closes it again.
+    # shellcheck disable=SC2086  # "x y"
+    xdotool mousemove $icon_at click 3
+    last_picture=
+    wait_for 10 settled root || { echo "the screen did not settle" >&2; exit 1; }
+    import -window root "$out/program-tray-menu.png"
+    xdotool key Escape
     # shellcheck disable=SC2086  # "x y"
     xdotool mousemove $icon_at click 1
     shoot program-after-tray-click
