@@ -102,6 +102,17 @@ hyper "$work/mail.json" \
     -n curl "curl -s smtp://127.0.0.1:$smtp_port --user $user:$password --login-options AUTH=LOGIN --mail-from $user --mail-rcpt owner@example.cn -T $mail" \
     -n zembra "$zembra --headless --test mail --dir $folder"
 
+# The same on one processor: the program hands its work to a worker thread and back, and
+# on a virtual machine each wake-up on another, idle processor costs milliseconds that a
+# single-threaded curl never pays; pinned, both pay only for their work.
+cpu=$(($(nproc) - 1))
+echo "== the same, both pinned to processor $cpu"
+hyper "$work/once_cpu.json" -n curl "taskset -c $cpu curl -s -o /dev/null $url" \
+    -n zembra "taskset -c $cpu $zembra --headless --once --dir $folder"
+hyper "$work/mail_cpu.json" \
+    -n curl "taskset -c $cpu curl -s smtp://127.0.0.1:$smtp_port --user $user:$password --login-options AUTH=LOGIN --mail-from $user --mail-rcpt owner@example.cn -T $mail" \
+    -n zembra "taskset -c $cpu $zembra --headless --test mail --dir $folder"
+
 echo "== idle zembra --headless: resident memory and wake-ups"
 "$zembra" --headless --dir "$folder" >/dev/null &
 idle=$!
@@ -172,6 +183,8 @@ def process(name, what):
 
 process("once.json", "--headless --once, one page from nginx")
 process("mail.json", "--headless --test mail")
+process("once_cpu.json", "--headless --once, both on one processor")
+process("mail_cpu.json", "--headless --test mail, both on one processor")
 
 bench = {}
 pairs = {}

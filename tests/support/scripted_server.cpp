@@ -162,28 +162,27 @@ void ScriptedServer::Join() {
     }
 }
 
-std::string ScriptedServer::Received() {
+template <typename T>
+T ScriptedServer::WhenDone(const T& field) {
     Join();
     std::lock_guard lock(mutex_);
-    return received_;
+    return field;
+}
+
+std::string ScriptedServer::Received() {
+    return WhenDone(received_);
 }
 
 int ScriptedServer::Accepted() {
-    Join();
-    std::lock_guard lock(mutex_);
-    return accepted_;
+    return WhenDone(accepted_);
 }
 
 bool ScriptedServer::ClientClosedFirst() {
-    Join();
-    std::lock_guard lock(mutex_);
-    return clientClosedFirst_;
+    return WhenDone(clientClosedFirst_);
 }
 
 bool ScriptedServer::ClosedDuringPause() {
-    Join();
-    std::lock_guard lock(mutex_);
-    return closedDuringPause_;
+    return WhenDone(closedDuringPause_);
 }
 
 void ScriptedServer::Run() {

@@ -62,6 +62,9 @@ class ScriptedServer {
     void Run();
     void Play(int client);
     void Join();
+    // The field once every connection has ended.
+    template <typename T>
+    T WhenDone(const T& field);
 
     Script script_;
     int connections_;
