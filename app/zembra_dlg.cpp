@@ -234,20 +234,12 @@ void CZembraDlg::OnTrayMenu() {
     if (!m_hWnd) {
         return;
     }
-    switch (chosen) {
-        case IDM_SHOWWINDOW:
-            RestoreWindow();
-            break;
-        case plat::kIdOk:
-            OnRunStop();
-            break;
-        case IDM_ABOUTBOX:
-            OnSysCommand(IDM_ABOUTBOX);
-            break;
-        case plat::kIdCancel:
-            OnExit();
-            break;
-        default:
-            break;
+    if (chosen == IDM_SHOWWINDOW) {
+        RestoreWindow();
+    } else if (chosen == IDM_ABOUTBOX) {
+        OnSysCommand(IDM_ABOUTBOX);
+    } else if (chosen != 0) {
+        // Run/stop and exit are the commands of their buttons.
+        WindowProc(m_hWnd, plat::kWmCommand, plat::MakeWParam(chosen, plat::kBnClicked), 0);
     }
 }

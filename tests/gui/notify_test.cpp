@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <QDBusArgument>
@@ -134,13 +133,7 @@ class PrivateBus : public ::testing::Environment {
         pid_ = support::StartChild(spec);
         close(out[1]);
         ASSERT_GT(pid_, 0);
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        char c = 0;
-        while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 &&
-               read(out[0], &c, 1) == 1) {
-            line += c;
-        }
+        std::string line = support::ReadFirstLine(out[0], std::chrono::seconds(20));
         close(out[0]);
         ASSERT_EQ(line.rfind("unix:", 0), 0u) << "dbus-daemon said: " << line;
         line.pop_back();
