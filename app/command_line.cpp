@@ -29,9 +29,10 @@ const char* const kUsage =
     "  The command gets, in UTF-8: ZEMBRA_IP (the new address), ZEMBRA_OLD_IP (the one\n"
     "  reported before) and ZEMBRA_IPTXT (the full path of IP.TXT).\n"
     "\n"
-    "Exit codes: 0 success; 1 a failed check or test; 2 a bad command line; 3 another\n"
-    "program runs on the same folder (a desktop one is asked to show its window); 128 +\n"
-    "the signal when ended by one.\n";
+    "Exit codes: 0 success, or the headless cycle ended by SIGINT/SIGTERM; 1 a failed\n"
+    "check or test, or one ended by a signal before it finished; 2 a bad command line,\n"
+    "a folder that does not exist, or no display for the desktop program; 3 another\n"
+    "program runs on the same folder (a desktop one is asked to show its window).\n";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;

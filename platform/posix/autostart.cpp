@@ -2,14 +2,13 @@
 #include "platform/autostart.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
+#include "config_home.h"
 #include "files.h"
 #include "platform/blanks.h"
 #include "utf8.h"
@@ -21,25 +20,8 @@ namespace {
 constexpr const char* kEntryGroup = "[Desktop Entry]";
 constexpr size_t kMaxEntrySize = 64 * 1024;
 
-std::string ConfigFolder() {
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* pw = ::getpwuid(::getuid());
-        home = pw ? pw->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') {
-        return {};
-    }
-    return std::string(home) + "/.config";
-}
-
 std::string EntryFile() {
-    std::string folder = ConfigFolder();
+    std::string folder = ConfigHome();
     return folder.empty() ? std::string() : folder + "/autostart/zembra.desktop";
 }
 

@@ -47,7 +47,6 @@ std::string WriteTarget(const std::string& name) {
 
 // A new file being written for target is named target + kNewFileMark + six characters.
 constexpr const char* kNewFileMark = ".new-";
-constexpr size_t kNewFileMarkSize = 5;
 constexpr size_t kUniqueSize = 6;
 
 std::string FolderOf(const std::string& target) {

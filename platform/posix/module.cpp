@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <string>
 
+#include "config_home.h"
 #include "utf8.h"
 
 namespace plat {
@@ -43,13 +43,8 @@ bool IsWritableFolder(const std::u16string& folder) {
 }
 
 std::u16string UserConfigFolder(const std::u16string& name) {
-    std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::string(home) + "/.config";
-    } else {
+    std::string base = ConfigHome();
+    if (base.empty()) {
         return {};
     }
     std::string folder = base + "/" + ToUtf8(name);

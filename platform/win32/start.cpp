@@ -52,7 +52,9 @@ std::string EnvironmentValue(const char* name) {
 void UseParentConsole() {
     bool out = Inherited(STD_OUTPUT_HANDLE);
     bool err = Inherited(STD_ERROR_HANDLE);
-    if ((out && err) || !::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    // Attached also when both are redirected: Ctrl+C in that console then ends the
+    // program, as it ends every other program started there.
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) {
         return;
     }
     if (!out) {

@@ -45,13 +45,14 @@ std::string Program() {
 
 class Process : public AppTest {
   protected:
-    // Starts the program; its output goes to files in a folder of its own.
+    // Starts the program (the built one unless another is named); its output goes to
+    // files in a folder of its own.
     pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                const std::string& cwd = {}) {
+                const std::string& cwd = {}, const std::string& program = Program()) {
         outDir_ = dir_ + "-out";
         std::filesystem::create_directories(outDir_);
         support::ChildSpec spec;
-        spec.argv = {Program()};
+        spec.argv = {program};
         spec.argv.insert(spec.argv.end(), args.begin(), args.end());
         spec.outFile = outDir_ + "/out";
         spec.errFile = outDir_ + "/err";
@@ -641,6 +642,24 @@ TEST_F(Process, DesktopLoadsItsModuleAndQt) {
     ASSERT_TRUE(reached) << run.out << run.err;
     EXPECT_TRUE(HasLibrary(files, "zembra-desktop.so"));
     EXPECT_TRUE(HasLibrary(files, "libQt6Widgets"));
+}
+
+// A copy of the program without its module beside it, as a broken install leaves it:
+// the desktop says why it cannot start and points to the headless mode; that still runs.
+TEST_F(Process, DesktopWithoutItsModuleSaysSo) {
+    const std::filesystem::path copy = dir_ + "/copy/bin";
+    std::filesystem::create_directories(copy);
+    const std::filesystem::path built = std::filesystem::path(Program()).parent_path();
+    for (const char* file : {"zembra", "libsmtp.so"}) {
+        std::filesystem::copy_file(built / file, copy / file);
+    }
+    Outcome run = Wait(Spawn({"--dir", dir_}, {"QT_QPA_PLATFORM=offscreen"}, {}, copy / "zembra"));
+    EXPECT_EQ(run.code, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("zembra: the desktop cannot be loaded: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zembra-desktop.so"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("run zembra --headless"), std::string::npos) << run.err;
+    run = Wait(Spawn({"--version"}, {}, {}, copy / "zembra"));
+    EXPECT_EQ(run.code, 0) << run.err;
 }
 #endif
 

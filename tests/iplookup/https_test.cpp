@@ -20,11 +20,10 @@ class HttpsQueryTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         pki_ = std::make_unique<TestPki>();
-        if (!pki_->Create()) {
+        if (!pki_->CreateTrusted()) {
             error_ = pki_->error;
             return;
         }
-        trust_ = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki_->trusted.caFile());
         plainTarget_ = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/ip";
         good_ = Serve(&pki_->loopback,
                       "        location = /to-plain { return 302 " + plainTarget_ + "; }\n");
@@ -37,7 +36,6 @@ class HttpsQueryTest : public testing::Test {
         untrusted_.reset();
         otherName_.reset();
         plain_.reset();
-        trust_.reset();
         pki_.reset();
     }
 
@@ -70,7 +68,6 @@ class HttpsQueryTest : public testing::Test {
     }
 
     static std::unique_ptr<TestPki> pki_;
-    static std::unique_ptr<ScopedEnv> trust_;
     static std::unique_ptr<NginxServer> good_, untrusted_, otherName_, plain_;
     static std::string error_;
     static std::string plainTarget_;
@@ -78,7 +75,6 @@ class HttpsQueryTest : public testing::Test {
 };
 
 std::unique_ptr<TestPki> HttpsQueryTest::pki_;
-std::unique_ptr<ScopedEnv> HttpsQueryTest::trust_;
 std::unique_ptr<NginxServer> HttpsQueryTest::good_, HttpsQueryTest::untrusted_,
     HttpsQueryTest::otherName_, HttpsQueryTest::plain_;
 std::string HttpsQueryTest::error_;

@@ -113,18 +113,32 @@ class LogWindow : public plat::MessageHandler {
 constexpr plat::DialogTemplate kTemplate{1, u"log", 100,   100,   u"MS Shell Dlg",
                                          8, false,  false, false, {}};
 
+// A logger whose lines go to a log window owned by the (headless) UI thread, as in the
+// program.
+class LoggerThreads : public testing::Test {
+  protected:
+    void SetUp() override {
+        plat::SetUi(&ui);
+        log.init(u"%m/%d/%Y-%H:%M:%S");
+        hwnd = ui.CreateDialogWindow(kTemplate, &window, nullptr);
+        log.addWindowAppender(hwnd);
+    }
+    void TearDown() override {
+        log.shutdown();
+        hwnd->DestroyWindow();
+        plat::SetUi(nullptr);
+    }
+
+    plat::HeadlessUi ui;
+    Logger log;
+    LogWindow window;
+    plat::HWND hwnd = nullptr;
+};
+
 // Several workers and the UI thread log at once. Each line carries the number it got
 // inside the line lock, so the window must see the numbers in rising order, every line
 // whole and stamped once; and nobody may wait for ever.
-TEST(LoggerThreads, WorkersAndTheUiThreadLogAtOnceWithoutDeadlock) {
-    plat::HeadlessUi ui;
-    plat::SetUi(&ui);
-    Logger log;
-    log.init(u"%m/%d/%Y-%H:%M:%S");
-    LogWindow window;
-    plat::HWND hwnd = ui.CreateDialogWindow(kTemplate, &window, nullptr);
-    log.addWindowAppender(hwnd);
-
+TEST_F(LoggerThreads, WorkersAndTheUiThreadLogAtOnceWithoutDeadlock) {
     constexpr int kWorkers = 6, kLines = 200;
     int sequence = 0;  // only touched inside the line lock
     std::atomic<int> finished{0};
@@ -164,19 +178,9 @@ TEST(LoggerThreads, WorkersAndTheUiThreadLogAtOnceWithoutDeadlock) {
         EXPECT_EQ(std::stoi(Narrow(text.substr(0, space))), expected++) << "commit order";
         EXPECT_TRUE(text.ends_with(u" part one, part two\r\n")) << Narrow(text);
     }
-    log.shutdown();
-    hwnd->DestroyWindow();
-    plat::SetUi(nullptr);
 }
 
-TEST(LoggerThreads, LinesLoggedAfterShutdownReachNobody) {
-    plat::HeadlessUi ui;
-    plat::SetUi(&ui);
-    Logger log;
-    log.init(u"%m/%d/%Y-%H:%M:%S");
-    LogWindow window;
-    plat::HWND hwnd = ui.CreateDialogWindow(kTemplate, &window, nullptr);
-    log.addWindowAppender(hwnd);
+TEST_F(LoggerThreads, LinesLoggedAfterShutdownReachNobody) {
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w) {
@@ -196,8 +200,6 @@ TEST(LoggerThreads, LinesLoggedAfterShutdownReachNobody) {
     for (auto& t : workers)
         t.join();
     EXPECT_GT(seen, 0u);
-    hwnd->DestroyWindow();
-    plat::SetUi(nullptr);
 }
 
 }  // namespace

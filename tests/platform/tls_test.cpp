@@ -35,17 +35,14 @@ bool Mapped(const std::string& library) {
 const bool gSslAtStart = Mapped("libssl.so");
 
 TestPki* pki = nullptr;
-std::unique_ptr<ScopedEnv> trust;
 
 class Tls : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         pki = new TestPki;
-        ASSERT_TRUE(pki->Create()) << pki->error;
-        trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki->trusted.caFile());
+        ASSERT_TRUE(pki->CreateTrusted()) << pki->error;
     }
     static void TearDownTestSuite() {
-        trust.reset();
         delete pki;
         pki = nullptr;
     }

@@ -7,6 +7,7 @@
 #include "session.h"
 #include "support/free_port.h"
 #include "support/smtp_script.h"
+#include "support/text.h"
 #include "textmail.h"
 
 namespace {
@@ -17,14 +18,6 @@ class FixedDateMail : public CTextMail {
   public:
     std::u16string GetDate() override { return u"Mon, 1 Mar 2021 09:05:03 -0000"; }
 };
-
-std::string Narrow(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) {
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    return out;
-}
 
 std::string Ehlo() {
     return "EHLO " + LocalHostName() + "\r\n";
@@ -60,11 +53,11 @@ TEST(Session, WholeConversationByteForByte) {
         auto session = NewSession();
         EXPECT_EQ(session->GetPort(), 25);
         ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1)
-            << Narrow(session->GetLastError());
+            << Utf8(session->GetLastError());
         EXPECT_TRUE(session->IsConnected());
-        ASSERT_EQ(session->Login(u"用户", u"pa55:word"), 1) << Narrow(session->GetLastError());
+        ASSERT_EQ(session->Login(u"用户", u"pa55:word"), 1) << Utf8(session->GetLastError());
         FixedDateMail mail = TestMail({u"a@example.cn", u"b@example.cn"});
-        ASSERT_EQ(session->SendMail(&mail), 1) << Narrow(session->GetLastError());
+        ASSERT_EQ(session->SendMail(&mail), 1) << Utf8(session->GetLastError());
         EXPECT_TRUE(session->IsConnected());
         EXPECT_EQ(session->Disconnect(), 1);
         EXPECT_FALSE(session->IsConnected());
@@ -222,7 +215,7 @@ TEST(Session, ReconnectKeepsServerAndPort) {
     auto session = NewSession();
     ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
     EXPECT_EQ(session->Disconnect(), 1);
-    ASSERT_EQ(session->Connect(nullptr, 0), 1) << Narrow(session->GetLastError());
+    ASSERT_EQ(session->Connect(nullptr, 0), 1) << Utf8(session->GetLastError());
     EXPECT_EQ(session->Disconnect(), 1);
     EXPECT_EQ(server.Accepted(), 2);
     EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n" + Ehlo() + "QUIT\r\n");
@@ -340,7 +333,7 @@ TEST(Session, ServerClosingMidDialogue) {
     FixedDateMail mail = TestMail({u"a@example.cn"});
     EXPECT_EQ(session->SendMail(&mail), 0);
     const std::u16string error = session->GetLastError();
-    EXPECT_TRUE(error == u"0:SMTP server error" || error == u"Socket Error") << Narrow(error);
+    EXPECT_TRUE(error == u"0:SMTP server error" || error == u"Socket Error") << Utf8(error);
     EXPECT_EQ(session->Disconnect(), 0);
     EXPECT_FALSE(session->IsConnected());
 }
@@ -425,7 +418,7 @@ TEST(Session, WholeRepliesAcrossSegmentsAndLines) {
         auto session = NewSession();
         EXPECT_EQ(session->Connect(u"127.0.0.1", server.port()), c.connected ? 1 : 0);
         EXPECT_EQ(session->GetLastError(), c.error);
-        EXPECT_EQ(session->Disconnect(), 1) << Narrow(session->GetLastError());
+        EXPECT_EQ(session->Disconnect(), 1) << Utf8(session->GetLastError());
         EXPECT_EQ(server.Received(), c.sent + (c.connected ? "QUIT\r\n" : ""));
     }
 }
@@ -438,8 +431,8 @@ TEST(Session, ServerRefusingEhloIsGreetedWithHelo) {
     {
         auto session = NewSession();
         ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1)
-            << Narrow(session->GetLastError());
-        EXPECT_EQ(session->Login(u"user", u"secret"), 1) << Narrow(session->GetLastError());
+            << Utf8(session->GetLastError());
+        EXPECT_EQ(session->Login(u"user", u"secret"), 1) << Utf8(session->GetLastError());
         EXPECT_EQ(session->GetLastError(), u"OK");
     }
     EXPECT_EQ(server.Received(),

@@ -6,16 +6,15 @@
 
 #include <smtp.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "session.h"
+#include "support/files.h"
 #include "support/smtp_script.h"
 #include "support/smtp_server.h"
 #include "support/test_ca.h"
+#include "support/text.h"
 #include "textmail.h"
 
 namespace {
@@ -24,37 +23,19 @@ constexpr const char* kUser = "zembra";
 constexpr const char* kPassword = "s3cret:pass";
 constexpr int kTimeout = 10000;  // milliseconds for one whole session
 
-std::string Narrow(const std::u16string& text) {
-    return std::string(text.begin(), text.end());
-}
-
-std::u16string Wide(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string Ehlo() {
     return "EHLO " + LocalHostName() + "\r\n";
 }
 
 TestPki* pki = nullptr;
-std::unique_ptr<ScopedEnv> trust;
 
 class MailOverTls : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         pki = new TestPki;
-        ASSERT_TRUE(pki->Create()) << pki->error;
-        trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", pki->trusted.caFile());
+        ASSERT_TRUE(pki->CreateTrusted()) << pki->error;
     }
     static void TearDownTestSuite() {
-        trust.reset();
         delete pki;
         pki = nullptr;
     }
@@ -98,13 +79,12 @@ TEST_F(MailOverTls, DeliversOverStartTlsAndOverTls) {
                                     u"ip@example.cn", u"owner@example.cn"),
                   1);
         EXPECT_EQ(SMTP_Destroy(handle), 1);
-        EXPECT_EQ(ReadFile(std::filesystem::path(server.dir()) / "1.envelope"),
+        EXPECT_EQ(ReadBytes(server.dir() + "/1.envelope"),
                   "from ip@example.cn\n"
                   "to owner@example.cn\n"
                   "login zembra\n"
                   "subject IP地址变了\n");
-        EXPECT_EQ(ReadFile(std::filesystem::path(server.dir()) / "1.body"),
-                  "新地址：203.0.113.7\r\n");
+        EXPECT_EQ(ReadBytes(server.dir() + "/1.body"), "新地址：203.0.113.7\r\n");
     }
 }
 
@@ -147,7 +127,7 @@ TEST_F(MailOverTls, FailuresCarryTheirReason) {
         ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
         auto session = NewSession();
         EXPECT_EQ(session->Connect(Wide(c.server).c_str(), server.port()), 0);
-        EXPECT_EQ(session->GetLastError(), c.error) << Narrow(session->GetLastError());
+        EXPECT_EQ(session->GetLastError(), c.error) << Utf8(session->GetLastError());
         EXPECT_FALSE(session->IsConnected());
         EXPECT_EQ(session->Login(u"zembra", u"s3cret:pass"), 0);
     }
@@ -185,7 +165,7 @@ TEST(StartTlsRequired, NoCredentialReachesAServerWithoutIt) {
             CSMTP session;
             session.SetSessionTimeout(kTimeout);
             EXPECT_EQ(session.Connect(u"starttls://127.0.0.1", server.port()), 0);
-            EXPECT_EQ(session.GetLastError(), c.error) << Narrow(session.GetLastError());
+            EXPECT_EQ(session.GetLastError(), c.error) << Utf8(session.GetLastError());
             EXPECT_EQ(session.Login(u"zembra", u"s3cret:pass"), 0);
         }
         EXPECT_EQ(server.Received(), c.sent);

@@ -125,6 +125,14 @@ bool TestPki::Create() {
     return ok;
 }
 
+bool TestPki::CreateTrusted() {
+    if (!Create()) {
+        return false;
+    }
+    trust = std::make_unique<ScopedEnv>("SSL_CERT_FILE", trusted.caFile());
+    return true;
+}
+
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) {
         old_ = old;

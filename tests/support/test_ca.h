@@ -3,6 +3,7 @@
 // matter of pointing SSL_CERT_FILE at caFile(), as a user with a server of their own does.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,22 +46,6 @@ class TestCa {
     std::string error_;
 };
 
-// The certificates the TLS tests connect to: one authority that the tests trust (through
-// SSL_CERT_FILE), one that nobody trusts, and server certificates that each get one
-// thing right or wrong.
-struct TestPki {
-    // Makes them all. False, with the reason in error.
-    bool Create();
-
-    TestCa trusted;
-    TestCa stranger;
-    ServerCertificate loopback;   // localhost and 127.0.0.1, by the trusted authority
-    ServerCertificate otherName;  // other.example only, by the trusted authority
-    ServerCertificate nameOnly;   // localhost but not its address, by the trusted authority
-    ServerCertificate untrusted;  // localhost and 127.0.0.1, by the stranger
-    std::string error;
-};
-
 // Sets an environment variable for the life of the object and puts back what was there.
 // Only for the test's main thread, before the code under test starts its threads.
 class ScopedEnv {
@@ -74,4 +59,24 @@ class ScopedEnv {
     std::string name_;
     std::string old_;
     bool hadOld_ = false;
+};
+
+// The certificates the TLS tests connect to: one authority that the tests trust (through
+// SSL_CERT_FILE), one that nobody trusts, and server certificates that each get one
+// thing right or wrong.
+struct TestPki {
+    // Makes them all. False, with the reason in error.
+    bool Create();
+    // Makes them all and trusts the trusted authority through SSL_CERT_FILE until the
+    // object goes, as a suite whose every test connects over TLS wants.
+    bool CreateTrusted();
+
+    TestCa trusted;
+    TestCa stranger;
+    ServerCertificate loopback;   // localhost and 127.0.0.1, by the trusted authority
+    ServerCertificate otherName;  // other.example only, by the trusted authority
+    ServerCertificate nameOnly;   // localhost but not its address, by the trusted authority
+    ServerCertificate untrusted;  // localhost and 127.0.0.1, by the stranger
+    std::string error;
+    std::unique_ptr<ScopedEnv> trust;
 };

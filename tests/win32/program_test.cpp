@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "peers.h"
 #include "platform/codepage.h"
@@ -53,16 +54,22 @@ bool RunProgram(const std::u16string& arguments, ProgramRun& run) {
         ::CloseHandle(readEnd);
         return false;
     }
-    char buffer[4096];
-    DWORD n = 0;
-    while (::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-        run.output.append(buffer, n);
-    }
-    ::CloseHandle(readEnd);
+    // The output is read on a thread of its own, so a program that never ends cannot hold
+    // the test beyond its minute: once it is ended, its end of the pipe closes.
+    std::thread reader([&run, readEnd] {
+        char buffer[4096];
+        DWORD n = 0;
+        while (::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+            run.output.append(buffer, n);
+        }
+    });
     bool ended = ::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
     if (!ended) {
         ::TerminateProcess(process.hProcess, 99);
+        ::WaitForSingleObject(process.hProcess, 10000);
     }
+    reader.join();
+    ::CloseHandle(readEnd);
     ::GetExitCodeProcess(process.hProcess, &run.exitCode);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);

@@ -17,7 +17,8 @@ std::string EnvironmentValue(const char* name);
 
 // Makes standard output and standard error reach the console the program was started
 // from. A Windows program built for the desktop has none of its own: it writes to its
-// parent's console, unless its output was redirected to a file or a pipe, which is kept.
+// parent's console, unless its output was redirected to a file or a pipe, which is kept;
+// attached to that console, it gets the console's Ctrl+C either way.
 // Nothing to do on Linux, where standard output is always the one inherited.
 void UseParentConsole();
 
