@@ -8,6 +8,10 @@
 inline constexpr char16_t kAppCaption[] = u"Zembra V" ZEMBRA_VERSION u" - by Tavo";
 // String 101: the About item of the system menu.
 inline constexpr char16_t kAboutItemText[] = u"关于 Zembra (&A)...";
+// The tray icon's menu (besides the run button's text and the exit button's).
+inline constexpr char16_t kTrayShowText[] = u"显示主窗口";
+inline constexpr char16_t kTrayAboutText[] = u"关于 Zembra...";
+inline constexpr char16_t kExitText[] = u"退出";
 // The items of the page list.
 inline constexpr char16_t kPageSettingName[] = u"设置";
 inline constexpr char16_t kPageLogName[] = u"日志";

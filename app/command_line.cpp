@@ -32,7 +32,8 @@ const char* const kUsage =
     "\n"
     "Exit codes: 0 success, or the headless cycle ended by SIGINT/SIGTERM; 1 a failed\n"
     "check or test, or one ended by a signal before it finished; 2 a bad command line,\n"
-    "a folder that does not exist, or no display for the desktop program.\n";
+    "a folder that does not exist, or no display for the desktop program; 3 another\n"
+    "program runs on the same folder (a desktop one is asked to show its window).\n";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;

@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "headless_main.h"
+#include "one_program.h"
 #include "platform/module.h"
 #include "platform/start.h"
 #include "program_files.h"
@@ -62,6 +63,10 @@ int ProgramMain(int argc, char** argv) {
         if (last != std::u16string::npos && !plat::IsWritableFolder(own.substr(0, last + 1))) {
             SetProgramFolder(plat::UserConfigFolder(u"zembra"));
         }
+    }
+
+    if (int refused = ClaimProgramFolder(line)) {
+        return refused;
     }
 
     int code;

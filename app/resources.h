@@ -19,6 +19,9 @@ inline constexpr int IDC_CLEAR_IP = 1011;
 inline constexpr int IDC_LOG_EDIT = 1000;
 
 inline constexpr unsigned IDM_ABOUTBOX = 0x10;
+// The tray menu's item that shows the window; its others are the buttons' and the About
+// item's ids.
+inline constexpr unsigned IDM_SHOWWINDOW = 0x20;
 
 extern const plat::DialogTemplate kMainDialogTemplate;
 extern const plat::DialogTemplate kLogPageTemplate;

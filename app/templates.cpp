@@ -15,7 +15,7 @@ const ControlTemplate kMainControls[] = {
     {IDC_CLEAR_LOG, ControlKind::PushButton, u"清空日志", 7, 261, 50, 14, kButton},
     {IDC_CLEAR_IP, ControlKind::PushButton, u"清除已记录的IP", 62, 261, 60, 14, kButton},
     {plat::kIdOk, ControlKind::DefPushButton, kRunText, 223, 261, 50, 14, kButton},
-    {plat::kIdCancel, ControlKind::PushButton, u"退出", 278, 261, 50, 14, kButton},
+    {plat::kIdCancel, ControlKind::PushButton, kExitText, 278, 261, 50, 14, kButton},
     {-1, ControlKind::Label,
      u"________________________________________________________________________________"
      u"________________",

@@ -11,6 +11,7 @@ CZembraDlg* g_pMainDlg = nullptr;
 
 bool CZembraApp::InitInstance() {
     theLogger.init(kLogTimeFormat);
+    plat::TheUi().SetAppName(kAppCaption);
     std::u16string path;
     if (FileBesideProgram(kSettingsFileName, path) == PathResult::Ok) {
         m_pszProfileName = path;
@@ -19,8 +20,12 @@ bool CZembraApp::InitInstance() {
     m_pMainWnd = g_pMainDlg;
     g_pMainDlg->Create();
     if (plat::HWND hwnd = g_pMainDlg->GetSafeHwnd()) {
-        hwnd->ShowWindow(EqualsIgnoringAsciiCase(m_lpCmdLine, kHideArgument) ? plat::kSwHide
-                                                                             : m_nCmdShow);
+        int show = m_nCmdShow;
+        if (EqualsIgnoringAsciiCase(m_lpCmdLine, kHideArgument)) {
+            // Hidden without a tray, the running program could not be reached at all.
+            show = plat::TheUi().IsTrayAvailable() ? plat::kSwHide : plat::kSwShowMinimized;
+        }
+        hwnd->ShowWindow(show);
     }
     return true;
 }

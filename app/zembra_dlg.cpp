@@ -124,6 +124,7 @@ bool CZembraDlg::OnInitDialog() {
         page->MoveTo(kPageLeft, kPageTop);
         page->ShowWindow(plat::kSwHide);
     }
+    m_hWnd->SelectListItem(IDC_LIST_PAGES, 0);
 
     m_nid = plat::NotifyIconData{};
     m_nid.hWnd = m_hWnd;
@@ -160,25 +161,36 @@ void CZembraDlg::ShowPage(int page) {
         log->ShowWindow(page == 1 ? plat::kSwShow : plat::kSwHide);
     }
     g_nCurPage = page;
+    // The list marks the page shown, so that one click on the other item always switches.
+    if (m_hWnd && !m_bListChanging) {
+        m_hWnd->SelectListItem(IDC_LIST_PAGES, page);
+    }
 }
 
 plat::LRESULT CZembraDlg::OnPageChanging(const plat::NMLISTVIEW& change) {
     if ((change.uChanged & plat::kLvifState) && (change.uNewState & plat::kLvisFocused)) {
+        m_bListChanging = true;
         ShowPage(change.iItem);
+        m_bListChanging = false;
     }
     return 0;
 }
 
 void CZembraDlg::OnSysCommand(unsigned id) {
-    if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
+    if ((id & 0xFFF0u) == IDM_ABOUTBOX && !m_bAboutOpen) {
         CAboutDlg about;
+        m_bAboutOpen = true;
         plat::TheUi().DoModal(kAboutTemplate, &about, m_hWnd);
+        m_bAboutOpen = false;
     }
 }
 
 void CZembraDlg::OnClose() {
     m_hWnd->ShowWindow(plat::kSwMinimize);
-    m_hWnd->ShowWindow(plat::kSwHide);
+    // Without a tray there would be no way back to a hidden window: it stays minimised.
+    if (plat::TheUi().IsTrayAvailable()) {
+        m_hWnd->ShowWindow(plat::kSwHide);
+    }
 }
 
 void CZembraDlg::OnExit() {
@@ -190,9 +202,44 @@ void CZembraDlg::OnExit() {
 }
 
 plat::LRESULT CZembraDlg::OnTrayNotify(plat::WPARAM, plat::LPARAM lParam) {
-    if (lParam == plat::kWmLButtonUp || lParam == plat::kWmRButtonUp) {
-        m_hWnd->ShowWindow(plat::kSwShow);
-        m_hWnd->ShowWindow(plat::kSwRestore);
+    if (lParam == plat::kWmLButtonUp) {
+        RestoreWindow();
+    } else if (lParam == plat::kWmRButtonUp) {
+        OnTrayMenu();
     }
     return 0;
+}
+
+void CZembraDlg::RestoreWindow() {
+    m_hWnd->ShowWindow(plat::kSwShow);
+    m_hWnd->ShowWindow(plat::kSwRestore);
+}
+
+void CZembraDlg::OnTrayMenu() {
+    // One menu at a time; an open About box only leaves its own item without effect.
+    if (m_bTrayMenuOpen) {
+        return;
+    }
+    const plat::MenuItem items[] = {
+        {IDM_SHOWWINDOW, kTrayShowText},
+        {static_cast<unsigned>(plat::kIdOk), m_bRunning ? kStopText : kRunText},
+        {IDM_ABOUTBOX, kTrayAboutText},
+        {0, {}},
+        {static_cast<unsigned>(plat::kIdCancel), kExitText},
+    };
+    m_bTrayMenuOpen = true;
+    const unsigned chosen = plat::TheUi().TrackPopupMenu(m_hWnd, items);
+    m_bTrayMenuOpen = false;
+    // The menu ran a loop of its own, in which the program may have ended.
+    if (!m_hWnd) {
+        return;
+    }
+    if (chosen == IDM_SHOWWINDOW) {
+        RestoreWindow();
+    } else if (chosen == IDM_ABOUTBOX) {
+        OnSysCommand(IDM_ABOUTBOX);
+    } else if (chosen != 0) {
+        // Run/stop and exit are the commands of their buttons.
+        WindowProc(m_hWnd, plat::kWmCommand, plat::MakeWParam(chosen, plat::kBnClicked), 0);
+    }
 }

@@ -35,6 +35,9 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     void OnClose();
     void OnExit();
     plat::LRESULT OnTrayNotify(plat::WPARAM wParam, plat::LPARAM lParam);
+    // The tray icon's menu: show the window, run or stop, the About box, exit.
+    void OnTrayMenu();
+    void RestoreWindow();
     plat::LRESULT OnPageChanging(const plat::NMLISTVIEW& change);
 
     // Check cycle.
@@ -97,6 +100,10 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     bool m_bReportPending;
     // A scheduled query is under way: the next one waits until it has reported.
     bool m_bQueryUnderway = false;
+    // The page list itself is changing its item: the page follows it, not the reverse.
+    bool m_bListChanging = false;
+    bool m_bTrayMenuOpen = false;
+    bool m_bAboutOpen = false;
     // The address check asked for by the IP source test under way.
     bool m_bTestCheckIP = false;
     plat::NotifyIconData m_nid;

@@ -420,6 +420,18 @@ void HeadlessUi::FocusListItem(HWND hwnd, int id, int item) {
     }
 }
 
+unsigned HeadlessUi::TrackPopupMenu(HWND owner, std::span<const MenuItem> items) {
+    return choosePopupItem && IsWindow(owner) ? choosePopupItem(owner, items) : 0;
+}
+
+int HeadlessUi::FocusedListItem(HWND hwnd, int id) const {
+    if (!IsWindow(hwnd)) {
+        return -1;
+    }
+    const HeadlessWindow::Control* c = static_cast<const HeadlessWindow*>(hwnd)->control(id);
+    return c ? c->focusedItem : -1;
+}
+
 void HeadlessUi::PressEnter(HWND hwnd) {
     if (!IsWindow(hwnd)) {
         return;

@@ -44,6 +44,7 @@ class HeadlessWindow : public Window {
     void ReplaceSel(int id, std::u16string_view text) override;
     void ScrollCaret(int) override {}
     void InsertListItem(int id, int index, std::u16string_view text, int iconId) override;
+    void SelectListItem(int id, int item) override { ui_.FocusListItem(this, id, item); }
 
     struct ListItem {
         std::u16string text;

@@ -6,19 +6,30 @@
 
 #include <QFont>
 #include <QRect>
+#include <QString>
 
 #include "platform/window.h"
 
 namespace plat::qtui {
 
-// The font a template's controls are drawn with. The templates name a font of their home
-// system; where it is missing a CJK-capable font at the same point size takes its place,
-// so the Chinese texts never render as boxes.
+// The one family every dialog is drawn in: the templates' own font where it is installed,
+// otherwise the best Chinese font installed, so the Chinese texts never render as boxes.
+QString DialogFamily(const char16_t* templateFont);
+// The font of a template's controls: that family at the template's size.
 QFont DialogFont(const DialogTemplate& tmpl);
 
 class DialogUnits {
   public:
-    explicit DialogUnits(const QFont& font);
+    DialogUnits(int baseX, int baseY) : baseX_(baseX), baseY_(baseY) {}
+    // The base units that the font itself gives.
+    static DialogUnits Measured(const QFont& font);
+    // The units a template is laid out in. With the template's own font, that font's;
+    // with any other, those the templates were designed with (6 x 13 pixels at 8 points,
+    // 7 x 14 at 9, at 96 dots per inch, scaled to the screen), so windows and pages keep
+    // their designed sizes and fit into each other whatever font draws the text. The
+    // Chinese texts take the same room in every Chinese font: one em per character.
+    static DialogUnits For(const DialogTemplate& tmpl, const QFont& font);
+
     int BaseX() const { return baseX_; }
     int BaseY() const { return baseY_; }
     int X(int units) const;
@@ -29,6 +40,9 @@ class DialogUnits {
     int baseX_;
     int baseY_;
 };
+
+// Pixels of the system the templates were designed on (96 dots per inch) on this screen.
+int DesignPixels(int pixels);
 
 // a * b / c rounded half away from zero, as the system's MulDiv.
 int MulDiv(int a, int b, int c);

@@ -39,6 +39,7 @@ struct QtUi::Core {
     std::thread::id uiThread;
     qtui::Icons icons;
     std::unique_ptr<qtui::TrayIcons> tray;
+    QString appName;  // the title of message boxes
 
     struct Modal {
         HWND dialog = nullptr;

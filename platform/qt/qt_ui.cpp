@@ -1,18 +1,22 @@
 #include "platform/qt/qt_ui.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTranslator>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
 #include "dispatcher.h"
+#include "focus_style.h"
 #include "platform/qt/qt_widgets.h"
 #include "qt_core.h"
 #include "qt_window.h"
@@ -101,6 +105,8 @@ QtUi::Core::Core(int& argc, char** argv)
     : app(std::make_unique<QApplication>(argc, argv)), uiThread(std::this_thread::get_id()) {
     // The program lives on in its tray icon when no window is shown.
     QApplication::setQuitOnLastWindowClosed(false);
+    appName = QGuiApplication::applicationDisplayName();
+    QApplication::setStyle(new qtui::FocusStyle);
     // The interface is Chinese, Qt's own texts too (an edit's context menu, for one).
     auto* translator = new QTranslator(app.get());
     if (translator->load(QStringLiteral("qtbase_zh_CN"),
@@ -109,7 +115,7 @@ QtUi::Core::Core(int& argc, char** argv)
     }
     dispatcher_ = std::make_unique<qtui::Dispatcher>();
     tray = std::make_unique<qtui::TrayIcons>(
-        icons, [this](HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
+        icons, appName, [this](HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
             if (QtWindow* window = Live(hwnd))
                 window->Deliver(msg, wParam, lParam);
         });
@@ -277,7 +283,7 @@ bool QtUi::IsWindow(HWND hwnd) const {
 void QtUi::MessageBoxW(HWND owner, std::u16string_view text) {
     QtWindow* window = core_->Live(owner);
     QWidget* parent = window ? window->Widget()->window() : nullptr;
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Warning, core_->appName,
                     QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())),
                     QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
@@ -293,6 +299,29 @@ bool QtUi::NotifyIcon(unsigned message, const NotifyIconData& data) {
     return core_->tray->Notify(message, data);
 }
 
+bool QtUi::IsTrayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+unsigned QtUi::TrackPopupMenu(HWND owner, std::span<const MenuItem> items) {
+    if (!core_->Live(owner))
+        return 0;
+    // Without a parent: the menu of a tray icon pops up while its window is hidden, and
+    // outlives the window should that go while the menu is open.
+    QMenu menu;
+    for (const MenuItem& item : items) {
+        if (item.id == 0) {
+            menu.addSeparator();
+        } else {
+            menu.addAction(
+                    QString::fromUtf16(item.text.data(), static_cast<qsizetype>(item.text.size())))
+                ->setData(item.id);
+        }
+    }
+    const QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? chosen->data().toUInt() : 0;
+}
+
 int QtUi::Run() {
     return QApplication::exec();
 }
@@ -301,6 +330,10 @@ void QtUi::PostQuitMessage(int exitCode) {
     // Queued, so what was posted before still runs; it ends every loop, modal ones too.
     core_->Post(
         nullptr, [exitCode] { QCoreApplication::exit(exitCode); }, nullptr);
+}
+
+void QtUi::SetAppName(std::u16string_view name) {
+    core_->appName = QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 bool QtUi::IsUiThread() const {
@@ -319,6 +352,10 @@ QWidget* QtControlOf(HWND hwnd, int id) {
 
 QSystemTrayIcon* QtTrayIconOf(QtUi& ui, HWND hwnd, unsigned uID) {
     return ui.core_->tray->Find(hwnd, uID);
+}
+
+int QtTrayBalloonCount(QtUi& ui) {
+    return ui.core_->tray->BalloonsOnTray();
 }
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QItemSelectionModel>
@@ -137,12 +138,12 @@ QtWindow::QtWindow(QtUi::Core& core, const DialogTemplate& tmpl, MessageHandler*
 void QtWindow::Build(const DialogTemplate& tmpl) {
     const QFont font = DialogFont(tmpl);
     widget_->setFont(font);
-    const DialogUnits units(font);
+    const DialogUnits units = DialogUnits::For(tmpl, font);
     widget_->setFixedSize(units.X(tmpl.cx), units.Y(tmpl.cy));
     QButtonGroup* radios = nullptr;
     for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
         const ControlTemplate& ctl = tmpl.controls[i];
-        AddControl(ctl, units);
+        AddControl(ctl, units, font);
         if (ctl.kind != ControlKind::RadioButton) {
             continue;
         }
@@ -156,7 +157,7 @@ void QtWindow::Build(const DialogTemplate& tmpl) {
     }
 }
 
-void QtWindow::AddControl(const ControlTemplate& ctl, const DialogUnits& units) {
+void QtWindow::AddControl(const ControlTemplate& ctl, const DialogUnits& units, const QFont& font) {
     Ctl c{ctl.id, ctl.kind, nullptr, nullptr, {}};
     DialogWidget* self = widget_;
     const int id = ctl.id;
@@ -200,7 +201,10 @@ void QtWindow::AddControl(const ControlTemplate& ctl, const DialogUnits& units) 
             } else {
                 auto* label = new QLabel(ToQ(ctl.text), self);
                 label->setTextFormat(Qt::PlainText);
-                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                // A line taller than a one-line label (fonts with a generous line
+                // height) is centred on it, so neither edge of the characters is cut.
+                const bool oneLine = rect.height() < 2 * QFontMetrics(font).lineSpacing();
+                label->setAlignment(Qt::AlignLeft | (oneLine ? Qt::AlignVCenter : Qt::AlignTop));
                 label->setWordWrap(true);
                 c.widget = label;
             }
@@ -409,7 +413,8 @@ bool QtWindow::IsIconic() const {
     return widget_->isMinimized();
 }
 void QtWindow::MoveTo(int x, int y) {
-    widget_->move(x, y);
+    // The program places its pages in pixels of the system it was designed on.
+    widget_->move(DesignPixels(x), DesignPixels(y));
 }
 void QtWindow::SetIcon(int iconId) {
     widget_->setWindowIcon(core_.icons.Get(iconId));
@@ -570,6 +575,15 @@ void QtWindow::InsertListItem(int id, int index, std::u16string_view text, int i
         return;
     const int row = index < 0 || index > list->count() ? list->count() : index;
     list->insertItem(row, new QListWidgetItem(core_.icons.Get(iconId), ToQ(text)));
+}
+
+void QtWindow::SelectListItem(int id, int item) {
+    const Ctl* c = Find(id);
+    auto* list = c ? qobject_cast<QListWidget*>(c->widget) : nullptr;
+    if (!list || item < 0 || item >= list->count())
+        return;
+    // The change of the current item reaches the handler as the user's would.
+    list->setCurrentRow(item, QItemSelectionModel::ClearAndSelect);
 }
 
 }  // namespace plat::qtui

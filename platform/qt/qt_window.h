@@ -67,6 +67,7 @@ class QtWindow final : public Window {
     void ReplaceSel(int id, std::u16string_view text) override;
     void ScrollCaret(int id) override;
     void InsertListItem(int id, int index, std::u16string_view text, int iconId) override;
+    void SelectListItem(int id, int item) override;
 
     // Calls the handler on the UI thread. The window may be gone when this returns, so
     // callers touch nothing of it afterwards.
@@ -97,7 +98,7 @@ class QtWindow final : public Window {
 
     ~QtWindow() override = default;  // DestroyWindow frees the object
     void Build(const DialogTemplate& tmpl);
-    void AddControl(const ControlTemplate& ctl, const DialogUnits& units);
+    void AddControl(const ControlTemplate& ctl, const DialogUnits& units, const QFont& font);
     void Command(int id);
     void ListFocusChanged(int id, int item, int previous);
     const Ctl* Find(int id) const;

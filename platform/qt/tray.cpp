@@ -1,6 +1,7 @@
 #include "tray.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyle>
 #include <algorithm>
 
@@ -39,7 +40,8 @@ unsigned BalloonMilliseconds(unsigned uTimeout) {
     return std::clamp(uTimeout, 10000u, 30000u);
 }
 
-TrayIcons::TrayIcons(Icons& icons, Deliver deliver) : icons_(icons), deliver_(std::move(deliver)) {}
+TrayIcons::TrayIcons(Icons& icons, const QString& appName, Deliver deliver)
+    : icons_(icons), appName_(appName), deliver_(std::move(deliver)) {}
 
 TrayIcons::~TrayIcons() {
     for (auto& [key, entry] : entries_)
@@ -101,13 +103,32 @@ void TrayIcons::Apply(Entry& entry, const NotifyIconData& data) {
         entry.data.uTimeout = data.uTimeout;
         entry.data.dwInfoFlags = data.dwInfoFlags;
         // An empty text asks for no balloon.
-        if (!entry.data.szInfo.empty()) {
-            icon->showMessage(ToQ(entry.data.szInfoTitle), ToQ(entry.data.szInfo),
-                              BalloonIcon(data.dwInfoFlags),
-                              static_cast<int>(BalloonMilliseconds(data.uTimeout)));
-        }
+        if (!entry.data.szInfo.empty())
+            ShowBalloon(entry);
     }
     entry.data.uFlags |= data.uFlags & (kNifMessage | kNifIcon | kNifTip);
+}
+
+void TrayIcons::ShowBalloon(const Entry& entry) {
+    if (!notifications_.Available()) {
+        ShowOnTray(entry.icon, entry.data);
+        return;
+    }
+    // Turned down by the service, the balloon still shows, on the tray.
+    QPointer<QSystemTrayIcon> icon = entry.icon;
+    notifications_.Show(appName_, ToQ(entry.data.szInfoTitle), ToQ(entry.data.szInfo),
+                        icons_.Get(entry.data.iconId),
+                        static_cast<int>(BalloonMilliseconds(entry.data.uTimeout)),
+                        [this, icon, data = entry.data] {
+                            if (icon)
+                                ShowOnTray(icon, data);
+                        });
+}
+
+void TrayIcons::ShowOnTray(QSystemTrayIcon* icon, const NotifyIconData& data) {
+    ++balloonsOnTray_;
+    icon->showMessage(ToQ(data.szInfoTitle), ToQ(data.szInfo), BalloonIcon(data.dwInfoFlags),
+                      static_cast<int>(BalloonMilliseconds(data.uTimeout)));
 }
 
 void TrayIcons::Clicked(Key key, QSystemTrayIcon::ActivationReason reason) {

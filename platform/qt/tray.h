@@ -1,5 +1,6 @@
 // The tray icons of the program's windows, on QSystemTrayIcon: tip, balloon, and a click
-// reported to the window as the record's callback message with the mouse message.
+// reported to the window as the record's callback message with the mouse message. A
+// balloon goes to the desktop's notifications where it has them, else to the tray.
 #pragma once
 
 #include <QSystemTrayIcon>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "notifications.h"
 #include "platform/window.h"
 
 namespace plat::qtui {
@@ -18,7 +20,8 @@ class TrayIcons {
   public:
     // deliver sends a message to a window if it is still alive.
     using Deliver = std::function<void(HWND, unsigned, WPARAM, LPARAM)>;
-    TrayIcons(Icons& icons, Deliver deliver);
+    // appName names the program to the notification service (it may change later).
+    TrayIcons(Icons& icons, const QString& appName, Deliver deliver);
     ~TrayIcons();
 
     // kNimAdd, kNimModify, kNimDelete. True when the record was taken; the icon shows
@@ -28,6 +31,7 @@ class TrayIcons {
     void RemoveFor(HWND hwnd);
     // For tests: the Qt icon of a record, or null.
     QSystemTrayIcon* Find(HWND hwnd, unsigned uID) const;
+    int BalloonsOnTray() const { return balloonsOnTray_; }
 
   private:
     struct Entry {
@@ -36,11 +40,16 @@ class TrayIcons {
     };
     using Key = std::pair<HWND, unsigned>;
     void Apply(Entry& entry, const NotifyIconData& data);
+    void ShowBalloon(const Entry& entry);
+    void ShowOnTray(QSystemTrayIcon* icon, const NotifyIconData& data);
     void Clicked(Key key, QSystemTrayIcon::ActivationReason reason);
     void Remove(std::map<Key, Entry>::iterator it);
 
     Icons& icons_;
+    const QString& appName_;
     Deliver deliver_;
+    DesktopNotifications notifications_;
+    int balloonsOnTray_ = 0;
     std::map<Key, Entry> entries_;
 };
 

@@ -93,7 +93,7 @@ TEST_F(Window, RunButtonAndEnterStartAndStop) {
     // The first check's worker may already be logging; the cycle's own line comes first.
     ASSERT_FALSE(Lines().empty());
     EXPECT_EQ(Lines().front(), u"定时器[10分钟]设置成功,开始运行 ... \r\n");
-    // Starting switched to the log page; the page list kept its own state.
+    // Starting switched to the log page.
     EXPECT_TRUE(LogPage()->IsWindowVisible());
     EXPECT_FALSE(Page()->IsWindowVisible());
     ASSERT_TRUE(WaitChecks(1));
@@ -290,25 +290,105 @@ TEST_F(Window, CloseBoxHidesIntoTheTrayAndAClickThereBringsItBack) {
     EXPECT_FALSE(Main()->IsWindowVisible());
     EXPECT_TRUE(ui.Tray().present);
 
+    // The right button opens the tray menu (nothing chosen here), the others do nothing.
     const plat::LPARAM ignored[] = {0x200 /*move*/, 0x201 /*left down*/, 0x203 /*double*/,
-                                    0x204 /*right down*/};
+                                    0x204 /*right down*/, plat::kWmRButtonUp};
     for (plat::LPARAM mouse : ignored) {
         ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, mouse);
         EXPECT_FALSE(Main()->IsWindowVisible()) << mouse;
     }
-    for (plat::LPARAM mouse :
-         {plat::LPARAM{plat::kWmLButtonUp}, plat::LPARAM{plat::kWmRButtonUp}}) {
-        ui.CloseBox(Main());
-        ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, mouse);
-        EXPECT_TRUE(Main()->IsWindowVisible()) << mouse;
-        EXPECT_FALSE(Main()->IsIconic());
-    }
+    ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, plat::kWmLButtonUp);
+    EXPECT_TRUE(Main()->IsWindowVisible());
+    EXPECT_FALSE(Main()->IsIconic());
     // Minimised to the taskbar, a click restores it; so it does when already shown.
     Main()->ShowWindow(plat::kSwMinimize);
     ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, plat::kWmLButtonUp);
     EXPECT_FALSE(Main()->IsIconic());
     ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, plat::kWmLButtonUp);
     EXPECT_TRUE(Main()->IsWindowVisible());
+}
+
+TEST_F(Window, WithoutATrayTheWindowIsMinimisedInsteadOfHidden) {
+    ui.trayAvailable = false;
+    Start(Quiet(), u"hide");
+    EXPECT_TRUE(Main()->IsWindowVisible());
+    EXPECT_TRUE(Main()->IsIconic());
+    ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, plat::kWmLButtonUp);
+    EXPECT_FALSE(Main()->IsIconic());
+    ui.CloseBox(Main());
+    EXPECT_TRUE(Main()->IsWindowVisible());
+    EXPECT_TRUE(Main()->IsIconic());
+    // A tray that comes later takes the window again.
+    ui.trayAvailable = true;
+    ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, plat::kWmLButtonUp);
+    ui.CloseBox(Main());
+    EXPECT_FALSE(Main()->IsWindowVisible());
+}
+
+// Each time the tray menu opens: its texts, and the user's choice in it.
+struct MenuSeen {
+    std::vector<std::u16string> texts;
+};
+
+TEST_F(Window, TrayMenuShowsRunsStopsAndExits) {
+    Start(Quiet());
+    std::vector<MenuSeen> seen;
+    std::u16string choice;
+    ui.choosePopupItem = [&](plat::HWND owner, std::span<const plat::MenuItem> items) {
+        EXPECT_EQ(owner, Main());
+        MenuSeen menu;
+        unsigned chosen = 0;
+        for (const plat::MenuItem& item : items) {
+            menu.texts.emplace_back(item.id ? item.text : u"-");
+            if (item.id && item.text == choice) {
+                chosen = item.id;
+            }
+        }
+        seen.push_back(menu);
+        return chosen;
+    };
+    auto choose = [&](const char16_t* text) {
+        choice = text;
+        ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, plat::kWmRButtonUp);
+    };
+
+    ui.CloseBox(Main());
+    choose(u"显示主窗口");
+    EXPECT_TRUE(Main()->IsWindowVisible());
+    EXPECT_FALSE(Main()->IsIconic());
+    const std::vector<std::u16string> stopped{u"显示主窗口", u"运行", u"关于 Zembra...", u"-",
+                                              u"退出"};
+    EXPECT_EQ(seen.back().texts, stopped);
+
+    choose(u"运行");
+    EXPECT_TRUE(g_pMainDlg->IsRunning());
+    ASSERT_TRUE(WaitChecks(1));
+    choose(u"");  // the menu closed without a choice
+    EXPECT_EQ(seen.back().texts[1], u"停止");
+    EXPECT_TRUE(g_pMainDlg->IsRunning());
+    choose(u"停止");
+    EXPECT_FALSE(g_pMainDlg->IsRunning());
+    EXPECT_EQ(Lines().back(), kStop);
+
+    // The About box, ended from inside its own loop.
+    bool about = false;
+    ui.PostTask(Main(), [&] {
+        for (plat::HWND w : ui.Windows()) {
+            if (w->GetWindowTextW() == u"关于 Zembra") {
+                about = true;
+                ui.ClickButton(w, plat::kIdOk);
+            }
+        }
+    });
+    choose(u"关于 Zembra...");
+    EXPECT_TRUE(about);
+
+    plat::HWND main = Main();
+    choose(u"退出");
+    EXPECT_FALSE(ui.IsWindow(main));
+    EXPECT_FALSE(ui.Tray().present);
+    EXPECT_EQ(ui.Run(), 0);
+    EndProgram();
 }
 
 TEST_F(Window, EscapeOrTheExitButtonEndTheProgram) {
@@ -362,17 +442,31 @@ TEST_F(Window, AboutBoxIsModalWhileTheCycleGoesOn) {
 
 TEST_F(Window, PageListSwitchesPagesByItsFocus) {
     Start(Quiet());
+    EXPECT_EQ(ui.FocusedListItem(Main(), IDC_LIST_PAGES), 0) << "the shown page is marked";
     ui.FocusListItem(Main(), IDC_LIST_PAGES, 1);
     EXPECT_TRUE(LogPage()->IsWindowVisible());
     EXPECT_FALSE(Page()->IsWindowVisible());
     ui.FocusListItem(Main(), IDC_LIST_PAGES, 0);
     EXPECT_TRUE(SettingsPageShown(Page(), LogPage()));
-    // A test switches to the log page while the list still focuses the settings item.
-    ui.ClickButton(Page(), IDC_TEST_COMMAND);
-    EXPECT_TRUE(LogPage()->IsWindowVisible());
-    ui.FocusListItem(Main(), IDC_LIST_PAGES, 1);
-    ui.FocusListItem(Main(), IDC_LIST_PAGES, 0);
-    EXPECT_TRUE(SettingsPageShown(Page(), LogPage()));
+}
+
+TEST_F(Window, PageListFollowsThePageTheProgramShows) {
+    Start(Quiet());
+    // A test and the run button switch to the log page; the list follows, so one change
+    // to the settings item brings its page back.
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "run" : "test");
+        if (run) {
+            ui.ClickButton(Main(), plat::kIdOk);
+        } else {
+            ui.ClickButton(Page(), IDC_TEST_COMMAND);
+        }
+        EXPECT_TRUE(LogPage()->IsWindowVisible());
+        EXPECT_EQ(ui.FocusedListItem(Main(), IDC_LIST_PAGES), 1);
+        ui.FocusListItem(Main(), IDC_LIST_PAGES, 0);
+        EXPECT_TRUE(SettingsPageShown(Page(), LogPage()));
+        EXPECT_EQ(ui.FocusedListItem(Main(), IDC_LIST_PAGES), 0);
+    }
 }
 
 // A body of n characters, the line's own end included.

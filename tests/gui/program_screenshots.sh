@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display with a tray (trayer) and writes PNG
 # screenshots of its two pages, to be looked at by eye; then checks that "zembra hide"
-# shows only the tray icon and that a click on the icon brings the window.
+# shows only the tray icon, that a click on the icon brings the window, and that a second
+# start on the same folder brings it too.
 # Usage: tests/gui/program_screenshots.sh ZEMBRA OUTDIR
 set -euo pipefail
 
@@ -65,13 +66,37 @@ if [ "${1:-}" = --inside ]; then
         exit 1
     fi
     import -window root "$out/program-hidden.png"
+    # The right button opens the tray menu; Esc closes it again.
+    # shellcheck disable=SC2086  # "x y"
+    xdotool mousemove $icon_at click 3
+    last_picture=
+    wait_for 10 settled root || { echo "the screen did not settle" >&2; exit 1; }
+    import -window root "$out/program-tray-menu.png"
+    xdotool key Escape
     # shellcheck disable=SC2086  # "x y"
     xdotool mousemove $icon_at click 1
     shoot program-after-tray-click
+    stop_last
+
+    # A second start on the folder of a hidden program brings that one's window and ends.
+    "$zembra" hide --dir "$dir" & pids+=($!)
+    wait_for 10 tray_icon || { echo "no tray icon" >&2; exit 1; }
+    if main_window; then
+        echo "zembra hide showed its window" >&2
+        exit 1
+    fi
+    rc=0
+    "$zembra" --dir "$dir" 2>"$dir/second.err" || rc=$?
+    if [ $rc -ne 3 ] || ! grep -q "its window is shown" "$dir/second.err"; then
+        echo "the second start ended with $rc:" >&2
+        cat "$dir/second.err" >&2
+        exit 1
+    fi
+    shoot program-second-start
     stop_last
     exit 0
 fi
 
 [ $# -eq 2 ] || { echo "usage: $0 ZEMBRA OUTDIR" >&2; exit 2; }
 mkdir -p "$2"
-exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp" "$0" --inside "$1" "$2"
+exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp" "$0" --inside "$1" "$2"

@@ -55,6 +55,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Offscreen there is no tray. The runs on a virtual display set ZEMBRA_TEST_TRAY: "1"
+// where a tray runs from the start, "later" where the test starts one itself.
+std::string TrayMode() {
+    const char* tray = std::getenv("ZEMBRA_TEST_TRAY");
+    return tray ? tray : "";
+}
+bool TrayExpected() {
+    return TrayMode() == "1";
+}
+
 QString Q(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -122,6 +132,7 @@ QWidget* ShownWindowTitled(const QString& title) {
 
 // What a message box showed, and over which window; the box is closed with its button.
 struct Shown {
+    QString title;
     QString text;
     QString button;
     QWidget* owner;
@@ -137,8 +148,8 @@ class MessageBoxes {
                 return;
             QAbstractButton* ok = box->buttons().value(0);
             QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-            shown.push_back(
-                {box->text(), ok ? ok->text() : QString(), owner, box->windowModality()});
+            shown.push_back({box->windowTitle(), box->text(), ok ? ok->text() : QString(), owner,
+                             box->windowModality()});
             if (ok) {
                 QTest::mouseClick(ok, Qt::LeftButton);
             } else {
@@ -156,7 +167,8 @@ class MessageBoxes {
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);  // ctest sets it; a bare run too
+        if (TrayMode().empty())
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);  // ctest sets it; a bare run too
         char pattern[] = "/tmp/zembra-program-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -310,8 +322,10 @@ TEST_F(ProgramTest, PagesFollowTheFocusedItemOfTheList) {
     EXPECT_EQ(list->item(1)->text(), "日志");
     EXPECT_FALSE(list->item(0)->icon().isNull());
     EXPECT_FALSE(list->item(1)->icon().isNull());
-    // At start the list has the focus, chooses nothing, and the settings page shows.
+    // At start the list has the focus and marks the settings page, which shows.
     EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->item(0)->isSelected());
     EXPECT_TRUE(SettingsShown());
     EXPECT_FALSE(LogShown());
 
@@ -329,6 +343,24 @@ TEST_F(ProgramTest, PagesFollowTheFocusedItemOfTheList) {
     ClickItem(0);
     EXPECT_TRUE(SettingsShown());
     EXPECT_EQ(g_nCurPage, 0);
+
+    // The program's own switches move the list's mark too, so one click brings the
+    // settings back: after a test and after the run button.
+    Click(page_, IDC_TEST_IP_SOURCE);
+    EXPECT_TRUE(LogShown());
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_TRUE(list->item(1)->isSelected());
+    ASSERT_TRUE(WaitTests(1));
+    ClickItem(0);
+    EXPECT_TRUE(SettingsShown());
+    Click(main_, plat::kIdOk);
+    EXPECT_TRUE(LogShown());
+    EXPECT_EQ(list->currentRow(), 1);
+    ASSERT_TRUE(WaitChecks(1));
+    ClickItem(0);
+    EXPECT_TRUE(SettingsShown());
+    EXPECT_FALSE(LogShown());
+    Click(main_, plat::kIdOk);  // stopped: no check outlives the test
 }
 
 TEST_F(ProgramTest, EveryControlTakesTheClickAtItsCentre) {
@@ -445,6 +477,7 @@ TEST_F(ProgramTest, RefusedNumbersShowAMessageAndSaveNothing) {
         Click(page_, IDC_SAVE);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, c.message);
+        EXPECT_EQ(boxes.shown[0].title, "Zembra V" ZEMBRA_VERSION " - by Tavo");
         EXPECT_EQ(boxes.shown[0].button, "确定");
         EXPECT_EQ(boxes.shown[0].owner, Main());
         EXPECT_NE(boxes.shown[0].modality, Qt::NonModal);
@@ -684,10 +717,16 @@ TEST_F(ProgramTest, EnterAndEscInsideTheSettingsPageDoNothing) {
     EXPECT_FALSE(Logged(u"定时器"));
 }
 
-TEST_F(ProgramTest, HideStartsWithOnlyTheTrayIcon) {
+TEST_F(ProgramTest, HideStartsWithOnlyTheTrayIconOrMinimisedWithoutATray) {
     WriteSettings(RefusedSettings());
     Start(u"HiDe");
-    EXPECT_FALSE(Main()->isVisible());
+    ASSERT_EQ(QSystemTrayIcon::isSystemTrayAvailable(), TrayExpected());
+    if (TrayExpected()) {
+        EXPECT_FALSE(Main()->isVisible());
+    } else {
+        EXPECT_TRUE(Main()->isVisible());
+        EXPECT_TRUE(Main()->isMinimized());
+    }
     EXPECT_EQ(Main()->windowTitle(), "0.0.0.0 - Zembra V" ZEMBRA_VERSION " - by Tavo");
     QSystemTrayIcon* icon = Tray();
     ASSERT_NE(icon, nullptr);
@@ -699,22 +738,104 @@ TEST_F(ProgramTest, HideStartsWithOnlyTheTrayIcon) {
     EXPECT_FALSE(Main()->isMinimized());
 }
 
-TEST_F(ProgramTest, CloseBoxHidesIntoTheTray) {
+TEST_F(ProgramTest, CloseBoxHidesIntoTheTrayOrMinimisesWithoutOne) {
     WriteSettings(RefusedSettings());
     Start();
+    ASSERT_EQ(QSystemTrayIcon::isSystemTrayAvailable(), TrayExpected());
     ASSERT_TRUE(Main()->isVisible());
     EXPECT_FALSE(Main()->close());
-    EXPECT_FALSE(Main()->isVisible());
+    EXPECT_EQ(Main()->isVisible(), !TrayExpected());
+    EXPECT_TRUE(Main()->isMinimized());  // and hidden besides, where a tray takes it
     EXPECT_TRUE(ui_->IsWindow(main_));
     QSystemTrayIcon* icon = Tray();
     ASSERT_NE(icon, nullptr);
-    // The right button's release brings it back as well, restored.
-    emit icon->activated(QSystemTrayIcon::Context);
+    emit icon->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(Main()->isVisible());
     EXPECT_FALSE(Main()->isMinimized());
     // The program goes on.
     ui_->PostQuitMessage(5);
     EXPECT_EQ(ui_->Run(), 5);
+}
+
+TEST_F(ProgramTest, ATrayThatComesLaterTakesTheClosedWindowAgain) {
+    if (TrayMode() != "later")
+        GTEST_SKIP() << "runs on a virtual display without a tray (program_late_tray_test)";
+    WriteSettings(RefusedSettings());
+    Start();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    Main()->close();
+    EXPECT_TRUE(Main()->isVisible());
+    EXPECT_TRUE(Main()->isMinimized());
+    emit Tray()->activated(QSystemTrayIcon::Trigger);
+
+    const pid_t tray = fork();
+    if (tray == 0) {
+        execlp("trayer", "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+               "--width", "96", "--heighttype", "pixel", "--height", "32", "--SetDockType", "true",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(tray, 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    // The icon goes into the new tray, and the close box hides into it again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Tray()->geometry().isEmpty(); }, 10000));
+    Main()->close();
+    EXPECT_FALSE(Main()->isVisible());
+    emit Tray()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(Main()->isVisible());
+    kill(tray, SIGTERM);
+    waitpid(tray, nullptr, 0);
+}
+
+// The tray menu as the user sees it, the item with the given text chosen in it.
+QStringList ChooseInTrayMenu(QSystemTrayIcon* icon, const QString& text) {
+    QStringList texts;
+    WhenShown chooser([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                      [&](QWidget* w) {
+                          auto* menu = static_cast<QMenu*>(w);
+                          QAction* pick = nullptr;
+                          for (QAction* action : menu->actions()) {
+                              texts << (action->isSeparator() ? "-" : action->text());
+                              if (action->text() == text)
+                                  pick = action;
+                          }
+                          if (pick) {
+                              menu->setActiveAction(pick);
+                              QTest::keyClick(menu, Qt::Key_Return);
+                          } else {
+                              menu->close();
+                          }
+                      });
+    emit icon->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(chooser.Done());
+    return texts;
+}
+
+TEST_F(ProgramTest, TrayMenuShowsRunsStopsOpensTheAboutBoxAndExits) {
+    WriteSettings(RefusedSettings());
+    Start(u"hide");
+    QSystemTrayIcon* icon = Tray();
+    ASSERT_NE(icon, nullptr);
+    const QStringList stopped{"显示主窗口", "运行", "关于 Zembra...", "-", "退出"};
+    EXPECT_EQ(ChooseInTrayMenu(icon, "显示主窗口"), stopped);
+    EXPECT_TRUE(Main()->isVisible());
+    EXPECT_FALSE(Main()->isMinimized());
+
+    EXPECT_EQ(ChooseInTrayMenu(icon, "运行").value(1), "运行");
+    EXPECT_EQ(RunText(), "停止");
+    ASSERT_TRUE(WaitChecks(1));
+    EXPECT_EQ(ChooseInTrayMenu(icon, "停止").value(1), "停止");
+    EXPECT_EQ(RunText(), "运行");
+
+    WhenShown about([] { return ShownWindowTitled("关于 Zembra"); },
+                    [](QWidget* box) { box->close(); });
+    ChooseInTrayMenu(icon, "关于 Zembra...");
+    EXPECT_TRUE(about.Done());
+
+    ChooseInTrayMenu(icon, "退出");
+    EXPECT_FALSE(ui_->IsWindow(main_));
+    EXPECT_EQ(Tray(), nullptr);
+    EXPECT_EQ(ui_->Run(), 0);
 }
 
 TEST_F(ProgramTest, MinimisedItStaysOnTheTaskbarUntilTheTrayRestoresIt) {

@@ -102,23 +102,18 @@ TEST_F(QtUiTest, WindowsStartHiddenAndGetInitDialogBeforeCreateReturns) {
     EXPECT_EQ(ui_->CreateDialogWindow(kPageTemplate, &pageHandler_, nullptr), nullptr);
 }
 
-TEST_F(QtUiTest, DialogUnitsFollowTheDialogFont) {
+TEST_F(QtUiTest, DialogUnitsAreTheDesignsInTheChineseFont) {
     OpenMain();
     for (const auto* tmpl : {&kMainTemplate, &kPageTemplate}) {
         const HWND hwnd = tmpl == &kMainTemplate ? main_ : page_;
         const QWidget* widget = QtWidgetOf(hwnd);
         const QFont font = widget->font();
-        // The templates name a font of another system; the CJK font stands in at the
-        // template's size.
+        // The templates name a font of another system; the Chinese font stands in at the
+        // template's size, and the layout keeps the units the templates were made with.
         EXPECT_EQ(font.family(), "WenQuanYi Micro Hei");
         EXPECT_EQ(font.pointSize(), tmpl->fontPoints);
-        const QFontMetrics fm(font);
-        const int letters =
-            fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        const int bx = (letters / 26 + 1) / 2;
-        const int by = fm.height();
-        ASSERT_GT(bx, 3);
-        ASSERT_GT(by, 8);
+        const int bx = tmpl->fontPoints == 8 ? 6 : 7;
+        const int by = tmpl->fontPoints == 8 ? 13 : 14;
         auto px = [](int units, int base, int div) { return (units * base + div / 2) / div; };
         EXPECT_EQ(widget->size(), QSize(px(tmpl->cx, bx, 4), px(tmpl->cy, by, 8)));
         for (const ControlTemplate& ctl : tmpl->controls) {
@@ -199,6 +194,27 @@ TEST_F(QtUiTest, ListFocusChangesNotifyTheHandler) {
     EXPECT_TRUE(notes[2].notify.uNewState & kLvisFocused);
 }
 
+TEST_F(QtUiTest, KeyboardFocusIsDrawnAlsoBeforeTabIsPressed) {
+    OpenMain();
+    main_->InsertListItem(1009, 0, u"设置", 131);
+    main_->InsertListItem(1009, 1, u"日志", 132);
+    main_->SelectListItem(1009, 0);
+    QApplication::setActiveWindow(QtWidgetOf(main_));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidgetOf(main_)));
+    auto* list = Control<QListWidget>(main_, 1009);
+    auto* button = Control<QPushButton>(main_, kIdOk);
+    ASSERT_TRUE(button->isDefault());
+    // Focus given by the program, not by Tab: each control looks different with it.
+    main_->SetFocusItem(1009);
+    ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
+    const QImage listFocused = list->grab().toImage();
+    const QImage buttonPlain = button->grab().toImage();
+    main_->SetFocusItem(kIdOk);
+    ASSERT_TRUE(WaitFor([&] { return button->hasFocus(); }));
+    EXPECT_NE(list->grab().toImage(), listFocused) << "the page list shows no focus";
+    EXPECT_NE(button->grab().toImage(), buttonPlain) << "the default button shows no focus";
+}
+
 TEST_F(QtUiTest, EnterAndEscapeFollowTheDialogRules) {
     OpenMain();
     struct Case {
@@ -210,10 +226,12 @@ TEST_F(QtUiTest, EnterAndEscapeFollowTheDialogRules) {
     const Case cases[] = {
         {&main_, 1009, Qt::Key_Return, {1}, {}},  // the default button
         {&main_, 1009, Qt::Key_Enter, {1}, {}},   // the keypad's Enter too
-        {&main_, 1009, Qt::Key_Escape, {kIdCancel}, {}}, {&main_, 2, Qt::Key_Escape, {kIdCancel}, {}},
-        {&main_, 1010, Qt::Key_Return, {1010}, {}},  // a focused push button is pressed
+        {&main_, 1009, Qt::Key_Escape, {kIdCancel}, {}},
+        {&main_, 2, Qt::Key_Escape, {kIdCancel}, {}},
+        {&main_, 1010, Qt::Key_Return, {1010}, {}},   // a focused push button is pressed
         {&page_, 1000, Qt::Key_Return, {}, {kIdOk}},  // a page keeps its keys
-        {&page_, 1000, Qt::Key_Escape, {}, {kIdCancel}}, {&page_, 1013, Qt::Key_Return, {}, {kIdOk}},
+        {&page_, 1000, Qt::Key_Escape, {}, {kIdCancel}},
+        {&page_, 1013, Qt::Key_Return, {}, {kIdOk}},
         {&page_, 1020, Qt::Key_Return, {}, {}},  // a multi-line edit takes the line break
     };
     for (const Case& c : cases) {

@@ -16,4 +16,4 @@ fi
 
 [ $# -eq 2 ] || { echo "usage: $0 PROGRAM OUTDIR" >&2; exit 2; }
 mkdir -p "$2"
-exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp" "$0" --inside "$1" "$2"
+exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp" "$0" --inside "$1" "$2"

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -149,6 +150,17 @@ void StopChild(pid_t& pid) {
     }
     kill(pid, SIGTERM);
     WaitChild(pid, 5s);
+}
+
+std::string ReadFirstLine(int fd, std::chrono::milliseconds wait) {
+    std::string line;
+    pollfd p{fd, POLLIN, 0};
+    char c = 0;
+    while (line.find('\n') == std::string::npos &&
+           poll(&p, 1, static_cast<int>(wait.count())) == 1 && read(fd, &c, 1) == 1) {
+        line += c;
+    }
+    return line;
 }
 
 }  // namespace support

@@ -40,6 +40,10 @@ int WaitChild(pid_t& pid, std::chrono::milliseconds timeout);
 int RunInChild(const std::function<int()>& body, bool asOtherUser,
                rlim_t fileSizeLimit = RLIM_INFINITY);
 
+// The first line a child writes to the pipe fd, line end included; what came when it
+// ends early or stays silent for wait.
+std::string ReadFirstLine(int fd, std::chrono::milliseconds wait);
+
 // Asks the child to end (SIGTERM), waits up to five seconds, then kills it; pid becomes -1.
 void StopChild(pid_t& pid);
 

@@ -1,7 +1,6 @@
 #include "support/smtp_server.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -70,13 +69,7 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
     }
     // The first line names the port; a server that does not start within the wait fails
     // the test instead of hanging it.
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    char c = 0;
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 &&
-           read(out[0], &c, 1) == 1) {
-        line += c;
-    }
+    const std::string line = support::ReadFirstLine(out[0], std::chrono::seconds(20));
     close(out[0]);
     if (line.rfind("PORT ", 0) != 0 || std::atoi(line.c_str() + 5) <= 0) {
         error_ = "the SMTP server did not start (python3-aiosmtpd missing?): " + line;

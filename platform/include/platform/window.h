@@ -128,6 +128,11 @@ struct NotifyIconData {
     unsigned dwInfoFlags = 0;
 };
 
+struct MenuItem {
+    unsigned id;
+    std::u16string_view text;
+};
+
 // The owner of a window: every message delivered to the window goes to its WindowProc,
 // on the UI thread. kWmInitDialog arrives inside Ui::CreateDialog, before it returns.
 class MessageHandler {
@@ -195,6 +200,12 @@ class Window {
     virtual void ScrollCaret(int id) = 0;
     // List views: items with a text and the icon shown for them.
     virtual void InsertListItem(int id, int index, std::u16string_view text, int iconId) = 0;
+    // Makes item the list's focused and selected one, notifying the owner as a change by
+    // the user does.
+    virtual void SelectListItem(int id, int item) {
+        (void)id;
+        (void)item;
+    }
 };
 
 class Ui {
@@ -223,10 +234,22 @@ class Ui {
     virtual bool PostTask(HWND hwnd, std::function<void()> task) = 0;
     virtual bool IsWindow(HWND hwnd) const = 0;
 
-    // The platform's own message box (the settings page's validation messages).
+    // The platform's own message box (the settings page's validation messages), titled
+    // with the program's name.
     virtual void MessageBoxW(HWND owner, std::u16string_view text) = 0;
+    virtual void SetAppName(std::u16string_view name) { (void)name; }
 
     virtual bool NotifyIcon(unsigned message, const NotifyIconData& data) = 0;
+    // Whether the desktop shows tray icons at this moment; without one a hidden window
+    // could not be brought back.
+    virtual bool IsTrayAvailable() const { return true; }
+    // A popup menu at the mouse pointer for owner (the tray icon's menu); returns the id
+    // of the chosen item, 0 when none was chosen. An item with id 0 is a separator.
+    virtual unsigned TrackPopupMenu(HWND owner, std::span<const MenuItem> items) {
+        (void)owner;
+        (void)items;
+        return 0;
+    }
 
     // The message loop: returns PostQuitMessage's code.
     virtual int Run() = 0;

@@ -32,6 +32,8 @@ class HeadlessUi : public Ui {
     void EndDialog(HWND dialog, int result) override;
     void MessageBoxW(HWND owner, std::u16string_view text) override;
     bool NotifyIcon(unsigned message, const NotifyIconData& data) override;
+    bool IsTrayAvailable() const override { return trayAvailable; }
+    unsigned TrackPopupMenu(HWND owner, std::span<const MenuItem> items) override;
     LRESULT SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
     bool PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
     bool PostTask(HWND hwnd, std::function<void()> task) override;
@@ -50,6 +52,7 @@ class HeadlessUi : public Ui {
     void ClickButton(HWND hwnd, int id);                         // kWmCommand kBnClicked
     void TypeText(HWND hwnd, int id, std::u16string_view text);  // respects the text limit
     void FocusListItem(HWND hwnd, int id, int item);             // kWmNotify kLvnItemChanging
+    int FocusedListItem(HWND hwnd, int id) const;                // -1: none
     void PressEnter(HWND hwnd);                                  // command of the default button
     void PressEscape(HWND hwnd);                                 // command kIdCancel
     void CloseBox(HWND hwnd);                                    // kWmClose
@@ -63,6 +66,10 @@ class HeadlessUi : public Ui {
         int balloons = 0;
     };
     TrayState Tray() const;
+    // Plays the desktop: whether it has a tray, and the user's choice in a popup menu (0
+    // when unset: nothing chosen).
+    bool trayAvailable = true;
+    std::function<unsigned(HWND owner, std::span<const MenuItem> items)> choosePopupItem;
     // The live top-level and child windows, for tests.
     std::vector<HWND> Windows() const;
 

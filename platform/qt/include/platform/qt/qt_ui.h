@@ -34,7 +34,10 @@ class QtUi : public Ui {
     bool PostTask(HWND hwnd, std::function<void()> task) override;
     bool IsWindow(HWND hwnd) const override;
     void MessageBoxW(HWND owner, std::u16string_view text) override;
+    void SetAppName(std::u16string_view name) override;
     bool NotifyIcon(unsigned message, const NotifyIconData& data) override;
+    bool IsTrayAvailable() const override;
+    unsigned TrackPopupMenu(HWND owner, std::span<const MenuItem> items) override;
     int Run() override;
     void PostQuitMessage(int exitCode) override;
     bool IsUiThread() const override;
@@ -43,6 +46,7 @@ class QtUi : public Ui {
 
   private:
     friend QSystemTrayIcon* QtTrayIconOf(QtUi& ui, HWND hwnd, unsigned uID);
+    friend int QtTrayBalloonCount(QtUi& ui);
     std::unique_ptr<Core> core_;
 };
 

@@ -16,5 +16,7 @@ class QtUi;
 QWidget* QtWidgetOf(HWND hwnd);
 QWidget* QtControlOf(HWND hwnd, int id);
 QSystemTrayIcon* QtTrayIconOf(QtUi& ui, HWND hwnd, unsigned uID);
+// How many balloons went to the tray icons, not to the desktop's notifications.
+int QtTrayBalloonCount(QtUi& ui);
 
 }  // namespace plat

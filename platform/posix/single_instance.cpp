@@ -1,0 +1,175 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/thread.h"
+#include "utf8.h"
+
+namespace plat {
+
+namespace {
+
+constexpr char kLockName[] = "/zembra.lock";
+constexpr char kShowRequest[] = "show\n";
+constexpr char kShowAnswer[] = "shown\n";
+
+// An abstract socket named after the lock file itself (its device and inode), so every
+// way of writing the folder's path leads to the same one, and nothing is left on disk.
+sockaddr_un SocketAddress(const std::string& name, socklen_t& length) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t n = std::min(name.size(), sizeof(address.sun_path) - 1);
+    std::memcpy(address.sun_path + 1, name.data(), n);
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+    return address;
+}
+
+// The abstract namespace is open to every user of the machine: only our own user's
+// processes are listened to or believed.
+bool PeerIsOurUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
+}
+
+void SetTimeouts(int fd, std::chrono::milliseconds limit) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(limit.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+}
+
+std::string ReadSome(int fd) {
+    char buffer[64];
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+bool SendAll(int fd, std::string_view text) {
+    return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+struct Listener {
+    int fd;
+    std::function<void()> onShow;
+};
+
+void Answer(void* param) {
+    auto* listener = static_cast<Listener*>(param);
+    for (;;) {
+        const int peer = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            break;
+        }
+        // A peer that says nothing must not hold up the next start.
+        SetTimeouts(peer, std::chrono::seconds(2));
+        if (PeerIsOurUser(peer) && ReadSome(peer) == kShowRequest) {
+            listener->onShow();
+            SendAll(peer, kShowAnswer);
+        }
+        close(peer);
+    }
+    close(listener->fd);
+    delete listener;
+}
+
+}  // namespace
+
+SingleInstance::Claim SingleInstance::Take(const std::u16string& folder, std::string_view mode) {
+    const std::string path = ToUtf8(folder) + kLockName;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st {};
+    const int why = fd < 0 || fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (why != 0) {
+        error_ = path + ": " + std::strerror(why);
+        if (fd >= 0)
+            close(fd);
+        return Claim::Failed;
+    }
+    lock_ = fd;
+    address_ = "zembra-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            error_ = path + ": " + std::strerror(errno);
+            return Claim::Failed;
+        }
+        // The holder writes "pid mode" right after taking the lock.
+        char text[64] = {};
+        const ssize_t n = pread(fd, text, sizeof(text) - 1, 0);
+        if (n > 0) {
+            char word[32] = {};
+            if (std::sscanf(text, "%ld %31s", &otherPid_, word) >= 1)
+                otherMode_ = word;
+        }
+        return Claim::Running;
+    }
+    const std::string record = std::to_string(getpid()) + " " + std::string(mode) + "\n";
+    const bool recorded = ftruncate(fd, 0) == 0 && pwrite(fd, record.data(), record.size(), 0) ==
+                                                       static_cast<ssize_t>(record.size());
+    (void)recorded;  // unrecorded, a later start only misses our pid: the lock holds
+    return Claim::First;
+}
+
+bool SingleInstance::Listen(std::function<void()> onShow) {
+    if (address_.empty() || !onShow)
+        return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    socklen_t length = 0;
+    const sockaddr_un address = SocketAddress(address_, length);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 4) != 0) {
+        close(fd);
+        return false;
+    }
+    auto* listener = new Listener{fd, std::move(onShow)};
+    if (!BeginThread(Answer, listener)) {
+        close(fd);
+        delete listener;
+        return false;
+    }
+    return true;
+}
+
+bool SingleInstance::AskToShow() {
+    if (address_.empty())
+        return false;
+    socklen_t length = 0;
+    const sockaddr_un address = SocketAddress(address_, length);
+    // The other program may be starting still: it listens once its window exists.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        SetTimeouts(fd, std::chrono::seconds(3));
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+            const bool shown =
+                PeerIsOurUser(fd) && SendAll(fd, kShowRequest) && ReadSome(fd) == kShowAnswer;
+            close(fd);
+            return shown;
+        }
+        close(fd);
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+}  // namespace plat
