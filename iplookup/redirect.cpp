@@ -3,6 +3,7 @@
 #include <string>
 
 #include "iplookup/url_split.h"
+#include "platform/blanks.h"
 #include "textcodec/ascii_case.h"
 
 namespace {
@@ -93,20 +94,11 @@ bool IsRedirectStatus(int status) {
 }
 
 std::u16string LocationText(std::string_view bytes) {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-    while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\t')) {
-        bytes.remove_prefix(1);
-    }
-    while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\t')) {
-        bytes.remove_suffix(1);
-    }
     std::u16string text;
-    for (const char c : bytes) {
+    for (const char c : plat::TrimBlanks(bytes)) {
         const auto b = static_cast<unsigned char>(c);
         if (b <= 0x20 || b >= 0x7F) {
-            text += u'%';
-            text += kHex[b >> 4];
-            text += kHex[b & 0xF];
+            AppendPercentEscape(text, b);
         } else {
             text += static_cast<char16_t>(b);
         }

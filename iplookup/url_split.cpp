@@ -30,16 +30,13 @@ bool ParsePort(std::u16string_view text, std::uint16_t& port) {
 }
 
 std::u16string EncodeObject(std::u16string_view object) {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     std::u16string out;
     if (object.empty() || object.front() != u'/') {
         out = u"/";
     }
     for (char16_t c : object) {
         if (c <= u' ' || c == 0x7F) {
-            out += u'%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            AppendPercentEscape(out, c);
         } else {
             out += c;
         }
@@ -85,6 +82,13 @@ bool SplitUrl(std::u16string_view url, UrlParts& parts) {
         return false;
     }
     return true;
+}
+
+void AppendPercentEscape(std::u16string& out, unsigned byte) {
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    out += u'%';
+    out += kHex[(byte >> 4) & 0xF];
+    out += kHex[byte & 0xF];
 }
 
 bool NamesHttpScheme(std::u16string_view source) {

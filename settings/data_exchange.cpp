@@ -5,13 +5,9 @@
 #include <string>
 
 #include "platform/blanks.h"
+#include "settings/settings_texts.h"
 
 namespace {
-
-// The platform's own messages for a refused value.
-constexpr const char16_t* kNotAnInteger = u"请输入一个整数.";
-constexpr const char16_t* kOutOfRange = u"请输入一个介于 %1 和 %2 之间的整数.";
-constexpr const char16_t* kTooLong = u"请输入不超过 %1 个字符.";
 
 std::u16string Decimal(int value) {
     std::string digits = std::to_string(value);
@@ -137,7 +133,7 @@ void DDV_MaxChars(CDataExchange& dx, int id, const std::u16string& value, int nC
     if (!dx.m_bSaveAndValidate) {
         dx.m_hWnd->LimitText(id, nChars);
     } else if (value.size() > static_cast<size_t>(nChars)) {
-        dx.Fail(id, Fill(kTooLong, Decimal(nChars)));
+        dx.Fail(id, Fill(kValueTooLong, Decimal(nChars)));
     }
 }
 

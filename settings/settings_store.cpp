@@ -8,6 +8,7 @@
 #include "log/logger.h"
 #include "settings/password.h"
 #include "settings/run_at_boot.h"
+#include "settings/settings_texts.h"
 
 namespace {
 
@@ -19,19 +20,6 @@ constexpr std::u16string_view kLastIpKey = u"LastIP";
 constexpr std::u16string_view kSecurityKey = u"nSecurity";
 // nSecurity's default: whatever the port says (see SecurityForPort).
 constexpr int kSecurityFollowsPort = -1;
-
-constexpr const char16_t* kRunning = u"配置保存失败,先停止后再保存配置.\r\n";
-constexpr const char16_t* kEmptySource = u"配置保存失败,IP源或格式字符串不能为空.\r\n";
-constexpr const char16_t* kNoHttp = u"配置保存失败,IP源要包含\"http://\" .\r\n";
-constexpr const char16_t* kNoStar = u"配置保存失败,格式字符串中至少应该包含一个 \"*\" 字符.\r\n";
-constexpr const char16_t* kMailIncomplete = u"配置保存失败, email设置都是必填项.\r\n";
-constexpr const char16_t* kNoContent =
-    u"配置保存失败, 邮件内容不能为空,可用 @OLDIP/@NEWIP 代表新旧IP地址,用 @HOSTNAME "
-    u"代表主机名.\r\n";
-constexpr const char16_t* kReadFailed = u"配置读取失败,无法读取配置文件: ";
-constexpr const char16_t* kWriteFailed = u"配置保存失败,无法写入配置文件: ";
-constexpr const char16_t* kPathEnd = u"\r\n";
-constexpr const char16_t* kSaved = u"配置保存成功.\r\n";
 
 // One key of settings.ini: where it lives, the field of the record it holds, the page's
 // member that shows it (none for LastIP, which only the check cycle writes) and the value

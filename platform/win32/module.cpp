@@ -45,7 +45,9 @@ bool IsWritableFolder(const std::u16string& folder) {
     if (probe.back() != u'\\' && probe.back() != u'/') {
         probe += u'\\';
     }
-    probe += u"zembra-write-probe.tmp";
+    // A name of this process's own: two programs starting at once do not meet.
+    std::string pid = std::to_string(::GetCurrentProcessId());
+    probe += u"zembra-write-probe-" + std::u16string(pid.begin(), pid.end()) + u".tmp";
     HANDLE h = ::CreateFileW(Wide(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE) {

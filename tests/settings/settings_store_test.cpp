@@ -163,6 +163,14 @@ TEST_F(SettingsStore, ASaveWritesTheFileAndItReadsBackAfterARestart) {
 }
 
 TEST_F(SettingsStore, RefusalsComeInTheirOrderAndChangeNothing) {
+    // Mail on, with every field it needs; a case then empties the one it is about.
+    static constexpr auto FillMail = [](SettingsStore& t) {
+        t.ui.ClickButton(t.hwnd, IDC_SEND_EMAIL);
+        t.Type(IDC_SMTP, u"s");
+        t.Type(IDC_USER_NAME, u"u");
+        t.Type(IDC_PASSWORD, u"p");
+        t.Type(IDC_RECV_NAME, u"r");
+    };
     struct Case {
         const char* name;
         std::function<void(SettingsStore&)> edit;
@@ -187,30 +195,20 @@ TEST_F(SettingsStore, RefusalsComeInTheirOrderAndChangeNothing) {
          u"配置保存失败,格式字符串中至少应该包含一个 \"*\" 字符.\r\n"},
         {"mail without password",
          [](SettingsStore& t) {
-             t.ui.ClickButton(t.hwnd, IDC_SEND_EMAIL);
-             t.Type(IDC_SMTP, u"s");
-             t.Type(IDC_USER_NAME, u"u");
-             t.Type(IDC_RECV_NAME, u"r");
+             FillMail(t);
+             t.Type(IDC_PASSWORD, u"");
          },
          u"配置保存失败, email设置都是必填项.\r\n"},
         {"mail without body",
          [](SettingsStore& t) {
-             t.ui.ClickButton(t.hwnd, IDC_SEND_EMAIL);
-             t.Type(IDC_SMTP, u"s");
-             t.Type(IDC_USER_NAME, u"u");
-             t.Type(IDC_PASSWORD, u"p");
-             t.Type(IDC_RECV_NAME, u"r");
+             FillMail(t);
              t.Type(IDC_CONTENT, u"");
          },
          u"配置保存失败, 邮件内容不能为空,可用 @OLDIP/@NEWIP 代表新旧IP地址,用 @HOSTNAME "
          u"代表主机名.\r\n"},
         {"mail complete, empty subject",
          [](SettingsStore& t) {
-             t.ui.ClickButton(t.hwnd, IDC_SEND_EMAIL);
-             t.Type(IDC_SMTP, u"s");
-             t.Type(IDC_USER_NAME, u"u");
-             t.Type(IDC_PASSWORD, u"p");
-             t.Type(IDC_RECV_NAME, u"r");
+             FillMail(t);
              t.Type(IDC_SUBJECT, u"");
          },
          nullptr},

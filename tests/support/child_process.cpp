@@ -61,9 +61,19 @@ pid_t StartChild(const ChildSpec& spec) {
     std::vector<std::string> env = Environment(spec);
     const std::vector<char*> argv = Pointers(args);
     const std::vector<char*> envp = Pointers(env);
+    // The files are emptied before the child exists, so a test that reads them as soon as
+    // this returns never sees what an earlier child left there.
+    const int outFd = spec.outFd >= 0 || spec.outFile.empty() ? -1 : OpenForWriting(spec.outFile);
+    const int errFd =
+        spec.errFile.empty() || spec.errFile == spec.outFile ? -1 : OpenForWriting(spec.errFile);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) {
+        for (int fd : {outFd, errFd}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
         return pid;
     }
     prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -72,15 +82,14 @@ pid_t StartChild(const ChildSpec& spec) {
     }
     if (spec.outFd >= 0) {
         dup2(spec.outFd, STDOUT_FILENO);
-    } else if (!spec.outFile.empty()) {
-        const int fd = OpenForWriting(spec.outFile);
-        dup2(fd, STDOUT_FILENO);
+    } else if (outFd >= 0) {
+        dup2(outFd, STDOUT_FILENO);
         if (spec.errFile == spec.outFile) {
-            dup2(fd, STDERR_FILENO);
+            dup2(outFd, STDERR_FILENO);
         }
     }
-    if (!spec.errFile.empty() && spec.errFile != spec.outFile) {
-        dup2(OpenForWriting(spec.errFile), STDERR_FILENO);
+    if (errFd >= 0) {
+        dup2(errFd, STDERR_FILENO);
     }
     if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) {
         _exit(126);

@@ -148,7 +148,9 @@ bool NginxServer::Launch() {
             error_ = "nginx ended at start: " + ReadFile("stderr.log") + ReadFile("error.log");
             return false;
         }
-        if (Accepts(port_)) {
+        // Another process may have taken the port first, and then it is that one that
+        // answers; nginx writes its pid file only once it holds its listening socket.
+        if (ReadFile("nginx.pid") == std::to_string(pid_) + "\n" && Accepts(port_)) {
             return true;
         }
         std::this_thread::sleep_for(20ms);

@@ -102,4 +102,30 @@ TEST_F(Network, AWrongPasswordFailsTheLogin) {
     EXPECT_EQ(SMTP_Destroy(smtp), 1);
 }
 
+TEST_F(Network, TheSessionSpeaksExactlyThisToAServerThatAnswersInPieces) {
+    SMTP_HANDLE smtp = SMTP_Create();
+    ASSERT_NE(smtp, nullptr);
+    ASSERT_EQ(SMTP_Connect(smtp, L"127.0.0.1", peers_.scriptedSmtpPort), 1);
+    // The user name goes out in the ANSI code page: 936 here, through the system's table.
+    ASSERT_EQ(SMTP_Login(smtp, L"用户", L"pa55:word"), 1);
+    ASSERT_EQ(SMTP_SendTextMail(smtp, L"s", L"b", L"ip@example.cn", L"a@example.cn"), 1);
+    EXPECT_EQ(SMTP_Destroy(smtp), 1);
+    char host[256] = {};
+    ASSERT_EQ(plat::GetHostName(host, sizeof host), 0);
+    // The only connection to the scripted server in this run.
+    const std::string heard = ReadBytes(peers_.mailDir + u"\\1.scripted");
+    const std::string head = std::string("EHLO ") + host +
+                             "\r\n"
+                             "AUTH LOGIN\r\n"
+                             "08O7pw==\r\n"
+                             "cGE1NTp3b3Jk\r\n"
+                             "MAIL FROM: <ip@example.cn>\r\n"
+                             "RCPT TO: <a@example.cn>\r\n"
+                             "DATA\r\n";
+    EXPECT_EQ(heard.substr(0, head.size()), head);
+    const std::string tail = "\r\n.\r\nQUIT\r\n";
+    ASSERT_GE(heard.size(), head.size() + tail.size());
+    EXPECT_EQ(heard.substr(heard.size() - tail.size()), tail);
+}
+
 }  // namespace

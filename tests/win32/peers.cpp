@@ -31,6 +31,7 @@ bool Peers::Get(Peers& peers) {
     peers.user = Environment(u"ZEMBRA_SMTP_USER");
     peers.password = Environment(u"ZEMBRA_SMTP_PASSWORD");
     peers.mailDir = Environment(u"ZEMBRA_MAIL_DIR");
+    peers.scriptedSmtpPort = Port(u"ZEMBRA_SCRIPTED_SMTP_PORT");
     peers.tlsPort = Port(u"ZEMBRA_TLS_PORT");
     peers.tlsCa = Environment(u"ZEMBRA_TLS_CA");
     return peers.httpPort != 0 && peers.smtpPort != 0 && !peers.mailDir.empty();

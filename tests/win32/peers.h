@@ -9,7 +9,8 @@ struct Peers {
     std::uint16_t smtpPort = 0;
     std::u16string user;
     std::u16string password;
-    std::u16string mailDir;  // where the SMTP server writes each mail it takes
+    std::u16string mailDir;              // where the SMTP server writes each mail it takes
+    std::uint16_t scriptedSmtpPort = 0;  // writes what it heard to mailDir\N.scripted
     std::uint16_t tlsPort = 0;
     std::u16string tlsCa;  // the DER certificate of the authority behind the TLS server
 

@@ -1,9 +1,12 @@
 """Runs a Windows test program under Wine with real peers on the Linux side of loopback:
 an HTTP server with the pages of the IP source tests, aiosmtpd (tests/support's
-smtp_server.py, AUTH LOGIN) writing each mail it takes to a folder, and a TLS echo server
+smtp_server.py, AUTH LOGIN) writing each mail it takes to a folder, a scripted SMTP server
+that answers every step in two segments and keeps the bytes it heard (N.scripted in the
+mail folder, N counting connections), and a TLS echo server
 whose certificate (for localhost and 127.0.0.1) comes from a certificate authority made
 for the run. The program learns them from the environment: ZEMBRA_HTTP_PORT,
-ZEMBRA_SMTP_PORT, ZEMBRA_SMTP_USER, ZEMBRA_SMTP_PASSWORD, ZEMBRA_MAIL_DIR, ZEMBRA_TLS_PORT
+ZEMBRA_SMTP_PORT, ZEMBRA_SMTP_USER, ZEMBRA_SMTP_PASSWORD, ZEMBRA_MAIL_DIR,
+ZEMBRA_SCRIPTED_SMTP_PORT, ZEMBRA_TLS_PORT
 and ZEMBRA_TLS_CA (the authority's certificate, DER; paths as Windows paths). Every peer
 is stopped when the program ends; its exit code is this script's.
 
@@ -18,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SMTP_SERVER = os.path.join(HERE, "..", "support", "smtp_server.py")
@@ -103,6 +107,77 @@ def echo_once(raw, context):
         raw.close()
 
 
+SCRIPT = {b"EHLO": b"250-scripted\r\n250 AUTH LOGIN\r\n", b"HELO": b"250 scripted\r\n",
+          b"AUTH": b"334 VXNlcm5hbWU6\r\n", b"MAIL": b"250 sender ok\r\n",
+          b"RCPT": b"250 recipient ok\r\n", b"DATA": b"354 go ahead\r\n",
+          b"QUIT": b"221 bye\r\n"}
+
+
+def serve_scripted(listener, folder):
+    count = 0
+    while True:
+        try:
+            conn, _ = listener.accept()
+        except OSError:
+            return
+        count += 1
+        threading.Thread(target=script_once, args=(conn, os.path.join(folder, "%d.scripted" % count)),
+                         daemon=True).start()
+
+
+def say(conn, reply):
+    # Every reply in two segments: the client must put a reply together from its parts.
+    conn.sendall(reply[:1])
+    time.sleep(0.01)
+    conn.sendall(reply[1:])
+
+
+def script_once(conn, record):
+    """A session as a server answers it; the login's two lines get 334 and 235."""
+    heard = b""
+    conn.settimeout(20)
+    try:
+        say(conn, b"220 scripted ready\r\n")
+        pending = b""
+        logins = 0
+        in_data = False
+        while True:
+            data = conn.recv(4096)
+            if not data:
+                break
+            heard += data
+            pending += data
+            while True:
+                if in_data:
+                    end = pending.find(b"\r\n.\r\n")
+                    if end < 0:
+                        break
+                    pending = pending[end + 5:]
+                    in_data = False
+                    say(conn, b"250 queued\r\n")
+                    continue
+                end = pending.find(b"\r\n")
+                if end < 0:
+                    break
+                line, pending = pending[:end], pending[end + 2:]
+                if logins:
+                    logins -= 1
+                    say(conn, b"334 UGFzc3dvcmQ6\r\n" if logins else b"235 accepted\r\n")
+                    continue
+                verb = line[:4].upper()
+                say(conn, SCRIPT.get(verb, b"500 unknown\r\n"))
+                logins = 2 if verb == b"AUTH" else 0
+                in_data = verb == b"DATA"
+                if verb == b"QUIT":
+                    return
+    except OSError:
+        pass
+    finally:
+        conn.close()
+        with open(record, "wb") as f:
+            f.write(heard)
+
+
 def windows_path(path):
     # Wine's drive Z: is the Linux root.
     return "Z:" + path.replace("/", "\\")
@@ -122,6 +197,10 @@ def main():
     tls.bind(("127.0.0.1", 0))
     tls.listen(8)
     threading.Thread(target=serve_tls, args=(tls, context), daemon=True).start()
+    scripted = socket.socket()
+    scripted.bind(("127.0.0.1", 0))
+    scripted.listen(8)
+    threading.Thread(target=serve_scripted, args=(scripted, mail_dir), daemon=True).start()
     web = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
     threading.Thread(target=web.serve_forever, daemon=True).start()
     smtp = subprocess.Popen(
@@ -138,6 +217,7 @@ def main():
                    ZEMBRA_SMTP_USER=USER,
                    ZEMBRA_SMTP_PASSWORD=PASSWORD,
                    ZEMBRA_MAIL_DIR=windows_path(mail_dir),
+                   ZEMBRA_SCRIPTED_SMTP_PORT=str(scripted.getsockname()[1]),
                    ZEMBRA_TLS_PORT=str(tls.getsockname()[1]),
                    ZEMBRA_TLS_CA=windows_path(os.path.join(cert_dir, "ca.der")))
         code = subprocess.run(command, env=env, timeout=240).returncode
@@ -146,6 +226,7 @@ def main():
         smtp.wait(timeout=10)
         web.shutdown()
         tls.close()
+        scripted.close()
         shutil.rmtree(mail_dir, ignore_errors=True)
         shutil.rmtree(cert_dir, ignore_errors=True)
     sys.exit(code)

@@ -29,6 +29,10 @@ struct UrlParts {
 // nPort is then 0, which no connection accepts.
 bool SplitUrl(std::u16string_view url, UrlParts& parts);
 
+// Appends the byte as "%XX" (upper-case hex digits), as a URL carries what the request
+// line cannot.
+void AppendPercentEscape(std::u16string& out, unsigned byte);
+
 // The URL without the blanks (space, tab, CR, LF) around it.
 std::u16string_view TrimUrl(std::u16string_view url);
 

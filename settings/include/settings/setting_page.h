@@ -7,6 +7,7 @@
 
 #include "platform/window.h"
 #include "settings/data_exchange.h"
+#include "settings/settings_texts.h"
 
 // Controls of template 129.
 enum SettingPageControl : int {
@@ -58,11 +59,6 @@ class ISettingPageOwner {
 
 const plat::DialogTemplate& SettingPageTemplate();
 
-// The note under the settings, and what replaces it for a second after a save.
-inline constexpr const char16_t* kSettingNote =
-    u"注: *代表IP地址,可以用\\r\\n代表回车换行,用\\t代表TAB键.";
-inline constexpr const char16_t* kSettingSaved = u"保存成功.";
-inline constexpr const char16_t* kSettingSaveFailed = u"保存失败,详情请查看日志.";
 inline constexpr unsigned kNoteTimerId = 100;
 inline constexpr unsigned kNoteTimerMs = 1000;
 
