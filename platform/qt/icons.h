@@ -9,7 +9,8 @@ namespace plat::qtui {
 
 class Icons {
   public:
-    // An empty icon when the program has none with that id.
+    // An empty icon when the program has none with that id. A size is decoded only when
+    // it is first asked for, so a start does not decode every size of every icon.
     QIcon Get(int id);
 
   private:
