@@ -172,6 +172,27 @@ TEST(RunAtBoot, TheEntrysCommandLineGivesBackTheFolderWhole) {
     SetRunAtBootFolder(u"");
 }
 
+// Ticking the page's box writes this program's own command line under the Run key.
+TEST_F(RunKey, TheProgramWritesAndKnowsItsOwnEntry) {
+    SetRunAtBootFolder(u"");
+    const std::u16string command = u"\"" + plat::GetModuleFileNameW() + u"\" hide";
+    EXPECT_EQ(RunAtBootCommand(), command);
+    ASSERT_TRUE(ApplyRunAtBoot(true));
+    std::u16string read;
+    ASSERT_TRUE(plat::ReadAutostartCommand(read));
+    EXPECT_EQ(read, command);
+    EXPECT_TRUE(IsRunAtBootRegistered());
+    // Windows paths ignore letter case: the same program in other letters is still ours.
+    std::u16string upper = command;
+    for (char16_t& c : upper) {
+        c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    }
+    ASSERT_TRUE(plat::WriteAutostartCommand(upper));
+    EXPECT_TRUE(IsRunAtBootRegistered());
+    ASSERT_TRUE(ApplyRunAtBoot(false));
+    EXPECT_FALSE(IsRunAtBootRegistered());
+}
+
 std::u16string BesideThisTest(const std::u16string& name) {
     std::u16string own = plat::GetModuleFileNameW();
     return own.substr(0, own.rfind(plat::kPathSeparator) + 1) + name;
