@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display with a tray (trayer) and writes PNG
 # screenshots of its two pages, to be looked at by eye; then checks that "zembra hide"
-# shows only the tray icon, that a click on the icon brings the window, and that a second
-# start on the same folder brings it too.
+# shows only the tray icon, that a click on the icon brings the window, that a second
+# start on the same folder brings it too, and that 退出 in the tray menu ends the program.
 # Usage: tests/gui/program_screenshots.sh ZEMBRA OUTDIR
 set -euo pipefail
 
@@ -93,7 +93,26 @@ if [ "${1:-}" = --inside ]; then
         exit 1
     fi
     shoot program-second-start
-    stop_last
+
+    # 退出 in the tray menu, chosen as the user does: the program ends by itself, at
+    # once and cleanly, its tray icon gone.
+    # shellcheck disable=SC2086  # "x y"
+    xdotool mousemove $icon_at click 3
+    last_picture=
+    wait_for 10 settled root || { echo "the screen did not settle" >&2; exit 1; }
+    xdotool key Up Return  # the menu's last item
+    running() { kill -0 "${pids[-1]}" 2>/dev/null && ! grep -q '^State:.*zombie' "/proc/${pids[-1]}/status"; }
+    if ! wait_for 10 eval '! running'; then
+        echo "the program did not end after 退出 in the tray menu" >&2
+        exit 1
+    fi
+    rc=0
+    wait "${pids[-1]}" || rc=$?
+    unset 'pids[-1]'
+    if [ $rc -ne 0 ]; then
+        echo "the program ended with $rc after 退出 in the tray menu" >&2
+        exit 1
+    fi
     exit 0
 fi
 
