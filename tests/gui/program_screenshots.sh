@@ -37,6 +37,9 @@ if [ "${1:-}" = --inside ]; then
         wait_for 10 settled "$id" || { echo "the window for $1 did not settle" >&2; return 1; }
         import -window "$id" "$out/$1.png"
     }
+    ended() {  # pid: the process is gone, or has ended and waits to be reaped
+        ! kill -0 "$1" 2>/dev/null || grep -q '^State:.*zombie' "/proc/$1/status"
+    }
     stop_last() {
         kill "${pids[-1]}"
         wait "${pids[-1]}" 2>/dev/null || true
@@ -94,15 +97,14 @@ if [ "${1:-}" = --inside ]; then
     fi
     shoot program-second-start
 
-    # 退出 in the tray menu, chosen as the user does: the program ends by itself, at
-    # once and cleanly, its tray icon gone.
+    # 退出 in the tray menu, chosen as the user does: the program ends by itself, with
+    # code 0.
     # shellcheck disable=SC2086  # "x y"
     xdotool mousemove $icon_at click 3
     last_picture=
     wait_for 10 settled root || { echo "the screen did not settle" >&2; exit 1; }
     xdotool key Up Return  # the menu's last item
-    running() { kill -0 "${pids[-1]}" 2>/dev/null && ! grep -q '^State:.*zombie' "/proc/${pids[-1]}/status"; }
-    if ! wait_for 10 eval '! running'; then
+    if ! wait_for 10 ended "${pids[-1]}"; then
         echo "the program did not end after 退出 in the tray menu" >&2
         exit 1
     fi
