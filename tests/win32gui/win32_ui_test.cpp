@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -631,6 +632,175 @@ TEST_F(Win32UiTest, TheTrayIconIsAddedModifiedAndRemovedAlsoWithItsWindow) {
     main_->DestroyWindow();
     EXPECT_FALSE(ShellHolds(native, 100));
     EXPECT_FALSE(ui_->NotifyIcon(plat::kNimAdd, nid));  // no window, no icon
+}
+
+// A tooltip of the shell's notification area: the text of one tool and the window the tool
+// watches (for an icon, the icon's own window).
+struct ShellTool {
+    std::wstring text;
+    HWND window;
+};
+
+// The top-level tooltip windows of the shell's process, the balloons or the others.
+std::vector<HWND> ShellTooltips(DWORD shell, bool balloons) {
+    struct Search {
+        DWORD shell;
+        bool balloons;
+        std::vector<HWND> found;
+    } search{shell, balloons, {}};
+    EnumWindows(
+        [](HWND w, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            bool balloon = (GetWindowLongW(w, GWL_STYLE) & TTS_BALLOON) != 0;
+            if (pid == s->shell && ClassOf(w) == TOOLTIPS_CLASSW && balloon == s->balloons) {
+                s->found.push_back(w);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+DWORD ShellProcess() {
+    DWORD pid = 0;
+    HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    return tray && GetWindowThreadProcessId(tray, &pid) ? pid : 0;
+}
+
+// The tips of the icons the shell shows. A tooltip writes a tool's text only into memory of
+// its own process, so the record and the text buffer are lent from the shell's.
+std::vector<ShellTool> ShellTips() {
+    std::vector<ShellTool> tips;
+    DWORD shell = ShellProcess();
+    HANDLE process =
+        shell ? OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, shell)
+              : nullptr;
+    if (!process) {
+        return tips;
+    }
+    constexpr size_t kChars = 1024;
+    auto* remote = static_cast<char*>(VirtualAllocEx(process, nullptr,
+                                                     sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t),
+                                                     MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    auto* remoteText = reinterpret_cast<wchar_t*>(remote + sizeof(TTTOOLINFOW));
+    for (HWND tooltip : remote ? ShellTooltips(shell, false) : std::vector<HWND>{}) {
+        auto count = static_cast<int>(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            TTTOOLINFOW info{};
+            info.cbSize = sizeof(info);
+            info.lpszText = remoteText;
+            const wchar_t none = L'\0';
+            WriteProcessMemory(process, remoteText, &none, sizeof(none), nullptr);
+            WriteProcessMemory(process, remote, &info, sizeof(info), nullptr);
+            if (!SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(remote))) {
+                continue;
+            }
+            std::wstring text(kChars, L'\0');
+            ReadProcessMemory(process, remote, &info, sizeof(info), nullptr);
+            if (info.lpszText != remoteText ||
+                !ReadProcessMemory(process, remoteText, text.data(), kChars * sizeof(wchar_t),
+                                   nullptr)) {
+                continue;  // a text the tool asks its owner for
+            }
+            text.resize(wcsnlen(text.data(), kChars));
+            tips.push_back({text, info.hwnd});
+        }
+    }
+    if (remote) {
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return tips;
+}
+
+int TipCount(const std::wstring& tip) {
+    int n = 0;
+    for (const ShellTool& tool : ShellTips()) {
+        n += tool.text == tip;
+    }
+    return n;
+}
+
+// A balloon of the shell on screen with the text.
+bool ShellBalloonShows(const std::wstring& text) {
+    for (HWND balloon : ShellTooltips(ShellProcess(), true)) {
+        wchar_t shown[512] = {};
+        // WM_GETTEXT crosses processes.
+        SendMessageW(balloon, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(shown));
+        if (IsWindowVisible(balloon) && std::wstring(shown).find(text) != std::wstring::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A shell that starts again knows no icon and says so to every top-level window; the
+// program's icon comes back with the tip it had last, still reaching the window, and without
+// the balloon shown before.
+TEST_F(Win32UiTest, TheTrayIconComesBackAsItWasWhenTheShellStartsAgain) {
+    OpenMain();
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(taskbarCreated, 0u);
+    constexpr unsigned kTrayNotify = plat::kWmUser + 5;
+    plat::NotifyIconData nid;
+    nid.hWnd = main_;
+    nid.uID = 101;
+    nid.uFlags = plat::kNifMessage | plat::kNifIcon | plat::kNifTip;
+    nid.uCallbackMessage = kTrayNotify;
+    nid.iconId = IDR_MAINFRAME;
+    nid.szTip = u"Zembra";
+    nid.szInfo = u"0.0.0.0";  // not asked for, not shown
+    ASSERT_TRUE(ui_->NotifyIcon(plat::kNimAdd, nid));
+    const std::wstring tip = L"198.51.100.23 - Zembra";
+    nid.uFlags = plat::kNifTip | plat::kNifInfo;
+    nid.szTip = u"198.51.100.23 - Zembra";
+    nid.szInfo = u"198.51.100.23";
+    nid.uTimeout = 10000;
+    nid.szInfoTitle = u"Zembra";
+    nid.dwInfoFlags = plat::kNiifInfo;
+    ASSERT_TRUE(ui_->NotifyIcon(plat::kNimModify, nid));
+    ASSERT_EQ(TipCount(tip), 1);
+    ASSERT_TRUE(PumpUntil([] { return ShellBalloonShows(L"198.51.100.23"); }));
+
+    // The shell forgets the icon, as one that ended has.
+    HWND native = Native(main_);
+    NOTIFYICONDATAW forget{};
+    forget.cbSize = sizeof(forget);
+    forget.hWnd = native;
+    forget.uID = 101;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &forget));
+    ASSERT_FALSE(ShellHolds(native, 101));
+    ASSERT_EQ(TipCount(tip), 0);
+    EXPECT_FALSE(ShellBalloonShows(L"198.51.100.23"));
+
+    main_->ShowWindow(plat::kSwHide);  // the window lives in the tray
+    SendMessageW(native, taskbarCreated, 0, 0);
+    EXPECT_TRUE(ShellHolds(native, 101));
+    std::vector<ShellTool> tips = ShellTips();
+    auto icon = std::find_if(tips.begin(), tips.end(),
+                             [&](const ShellTool& tool) { return tool.text == tip; });
+    ASSERT_NE(icon, tips.end());
+    EXPECT_EQ(TipCount(L"Zembra"), 0);
+
+    // A click on the icon reaches the window again.
+    PostMessageW(icon->window, WM_LBUTTONUP, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const Recorder::Seen& s : mainHandler_.seen) {
+            if (s.msg == kTrayNotify && s.wParam == 101 && s.lParam == WM_LBUTTONUP) {
+                return true;
+            }
+        }
+        return false;
+    }));
+
+    // The word again, while the shell holds the icon, adds no second one.
+    SendMessageW(native, taskbarCreated, 0, 0);
+    EXPECT_EQ(TipCount(tip), 1);
+    // The balloon was shown once: it is not shown again (the shell shows one 2 s after it
+    // was given).
+    EXPECT_FALSE(PumpUntil([] { return ShellBalloonShows(L"198.51.100.23"); }, 3000));
 }
 
 TEST(Win32Resources, TheProgramsResourcesAreThere) {

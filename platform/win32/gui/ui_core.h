@@ -4,9 +4,8 @@
 
 #include <mutex>
 #include <unordered_set>
-#include <utility>
-#include <vector>
 
+#include "tray_icons.h"
 #include "win32_api.h"
 
 namespace plat {
@@ -29,14 +28,15 @@ struct Win32Ui::Core {
     // The first message of a posted task; a registered number, so it meets no message
     // of the program's own.
     UINT taskMessage = 0;
+    // What the shell sends every top-level window when it starts again.
+    UINT taskbarCreatedMessage = 0;
 
     HINSTANCE instance = nullptr;
     DWORD uiThread = 0;
     mutable std::mutex mutex;  // guards live and every window's task queue
     std::unordered_set<const Window*> live;
-    // Icons shown in the notification area, by window and id; UI thread only.
-    std::vector<std::pair<::HWND, UINT>> trayIcons;
-    void RemoveTrayIconsOf(::HWND native);
+    // Icons shown in the notification area; UI thread only.
+    win32::TrayIcons trayIcons;
     bool PageTakesKey(const MSG& msg, ::HWND page) const;
 };
 

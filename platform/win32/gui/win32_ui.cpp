@@ -46,6 +46,7 @@ bool IsKeyboardMessage(UINT msg) {
 
 Win32Ui::Core::Core()
     : taskMessage(::RegisterWindowMessageW(L"Zembra.PostedTask")),
+      taskbarCreatedMessage(::RegisterWindowMessageW(L"TaskbarCreated")),
       instance(::GetModuleHandleW(nullptr)),
       uiThread(::GetCurrentThreadId()) {}
 
@@ -77,23 +78,6 @@ Win32Window* Win32Ui::Core::FromNative(::HWND native) const {
     }
     auto* window = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(native, DWLP_USER));
     return Live(window);
-}
-
-void Win32Ui::Core::RemoveTrayIconsOf(::HWND native) {
-    for (auto it = trayIcons.begin(); it != trayIcons.end();) {
-        if (it->first != native) {
-            ++it;
-            continue;
-        }
-        // A window that goes takes its icon with it; the shell would otherwise show it
-        // until the mouse passes over it.
-        NOTIFYICONDATAW nid{};
-        nid.cbSize = sizeof(nid);
-        nid.hWnd = native;
-        nid.uID = it->second;
-        ::Shell_NotifyIconW(NIM_DELETE, &nid);
-        it = trayIcons.erase(it);
-    }
 }
 
 Win32Ui::Win32Ui() : core_(std::make_unique<Core>()) {
@@ -223,12 +207,12 @@ bool Win32Ui::NotifyIcon(unsigned message, const NotifyIconData& data) {
     if (!::Shell_NotifyIconW(message, &nid)) {
         return false;
     }
-    auto key = std::make_pair(native, static_cast<UINT>(data.uID));
-    auto& icons = core_->trayIcons;
-    if (message == NIM_ADD) {
-        icons.push_back(key);
-    } else if (message == NIM_DELETE) {
-        icons.erase(std::remove(icons.begin(), icons.end(), key), icons.end());
+    core_->trayIcons.Remember(message, nid);
+    if (message == NIM_ADD && core_->taskbarCreatedMessage) {
+        // The shell's word that it started again reaches also a program run as
+        // administrator.
+        ::ChangeWindowMessageFilterEx(::GetAncestor(native, GA_ROOT), core_->taskbarCreatedMessage,
+                                      MSGFLT_ALLOW, nullptr);
     }
     return true;
 }

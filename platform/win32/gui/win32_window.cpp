@@ -90,6 +90,11 @@ INT_PTR CALLBACK Win32Window::DialogProc(::HWND hwnd, UINT msg, WPARAM wParam, L
         self->RunTask();
         return TRUE;
     }
+    if (msg == self->core_.taskbarCreatedMessage && msg) {
+        // The shell started again and knows no icon: ours come back as they were.
+        self->core_.trayIcons.AddAgainFor(hwnd);
+        return FALSE;
+    }
     return self->Handle(msg, wParam, lParam);
 }
 
@@ -156,7 +161,7 @@ void Win32Window::RunTask() {
 
 void Win32Window::Destroyed() {
     core_.Forget(this);
-    core_.RemoveTrayIconsOf(hwnd_);
+    core_.trayIcons.RemoveAllOf(hwnd_);
     delete this;
 }
 
