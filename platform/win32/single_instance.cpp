@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/thread.h"
+#include "win32/pipe_name.h"
 
 namespace plat {
 
@@ -20,58 +22,12 @@ constexpr char kShowRequest[] = "show\n";
 constexpr char kShowAnswer[] = "shown\n";
 constexpr DWORD kPeerTimeoutMs = 2000;
 constexpr DWORD kAskTimeoutMs = 3000;
+// Longer than a silent peer may hold the pipe, so one such does not turn a start away.
+constexpr DWORD kWaitToListenMs = 5000;
 
 // The lock covers one byte far past the record, so a later start can still read the
 // record that the holder wrote.
 constexpr DWORD kLockOffsetHigh = 1;
-
-// The folder as the system resolved it when the lock file was opened (every way of writing
-// its path, short names and links included, ends the same), else as written out in full.
-std::wstring LockFilePath(HANDLE lock, const std::wstring& written) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (int tries = 0; tries < 2; ++tries) {
-        const DWORD n =
-            ::GetFinalPathNameByHandleW(lock, path.data(), static_cast<DWORD>(path.size()), 0);
-        if (n == 0)
-            break;
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(n);
-    }
-    const DWORD n = ::GetFullPathNameW(written.c_str(), 0, nullptr, nullptr);
-    if (n == 0)
-        return written;
-    path.assign(n, L'\0');
-    path.resize(::GetFullPathNameW(written.c_str(), n, path.data(), nullptr));
-    return path;
-}
-
-// Windows compares paths without regard to letter case: the name is made of the path in
-// upper case, hashed (FNV-1a, 64 bits) to keep it short and free of separators.
-std::string PipeName(const std::wstring& path) {
-    std::wstring upper = path;
-    if (!upper.empty()) {
-        const int n = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(),
-                                      static_cast<int>(path.size()), upper.data(),
-                                      static_cast<int>(upper.size()), nullptr, nullptr, 0);
-        if (n != static_cast<int>(path.size()))
-            upper = path;
-    }
-    std::uint64_t hash = 14695981039346656037ull;
-    for (wchar_t c : upper) {
-        const auto unit = static_cast<std::uint16_t>(c);
-        for (std::uint16_t b :
-             {static_cast<std::uint16_t>(unit & 0xff), static_cast<std::uint16_t>(unit >> 8)}) {
-            hash ^= b;
-            hash *= 1099511628211ull;
-        }
-    }
-    char hex[17] = {};
-    std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
-    return std::string("\\\\.\\pipe\\zembra-") + hex;
-}
 
 std::wstring Wide(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
@@ -81,7 +37,7 @@ std::wstring Wide(const std::string& ascii) {
 std::wstring UserOfToken(HANDLE token) {
     DWORD size = 0;
     ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::string buffer(size, '\0');
+    std::vector<char> buffer(size);
     wchar_t* text = nullptr;
     std::wstring user;
     if (size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
@@ -191,8 +147,10 @@ void Answer(void* param) {
         // A peer that says nothing must not hold up the next start.
         if (ReadSome(listener->pipe, kPeerTimeoutMs) == kShowRequest) {
             listener->onShow();
-            SendAll(listener->pipe, kShowAnswer, kPeerTimeoutMs);
-            ::FlushFileBuffers(listener->pipe);
+            // Disconnecting drops what the peer has not read yet: its close is awaited
+            // (for a short while only, as it may never come).
+            if (SendAll(listener->pipe, kShowAnswer, kPeerTimeoutMs))
+                ReadSome(listener->pipe, kPeerTimeoutMs);
         }
         ::DisconnectNamedPipe(listener->pipe);
     }
@@ -236,7 +194,7 @@ SingleInstance::Claim SingleInstance::Take(const std::u16string& folder, std::st
         return Claim::Failed;
     }
     lock_ = reinterpret_cast<std::intptr_t>(h);
-    address_ = PipeName(LockFilePath(h, path));
+    address_ = PipeNameOfLockFile(h, path);
     OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
     if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
@@ -300,7 +258,7 @@ bool SingleInstance::AskToShow() {
     if (address_.empty())
         return false;
     // The other program may be starting still: it listens once its window exists.
-    HANDLE pipe = OpenPipe(Wide(address_), kAskTimeoutMs);
+    HANDLE pipe = OpenPipe(Wide(address_), kWaitToListenMs);
     if (!pipe)
         return false;
     ULONG server = 0;

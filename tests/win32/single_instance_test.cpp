@@ -11,6 +11,7 @@
 
 #include "platform/single_instance.h"
 #include "temp_folder.h"
+#include "win32/pipe_name.h"
 
 namespace {
 
@@ -100,6 +101,35 @@ TEST(SingleInstance, TheNameOfAListeningProgramIsNotTakenTwice) {
     EXPECT_TRUE(Claim(folder.Path(), SingleInstance::Claim::Running).AskToShow());
     EXPECT_EQ(shows.count, 1);
     EXPECT_EQ(others.count, 0);
+}
+
+// The pipe of the program that holds the folder, found as a later start finds it.
+std::wstring PipeOf(const std::u16string& folder) {
+    const std::wstring path = std::wstring(folder.begin(), folder.end()) + L"\\zembra.lock";
+    HANDLE lock = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(lock, INVALID_HANDLE_VALUE);
+    const std::string name = plat::PipeNameOfLockFile(lock, path);
+    ::CloseHandle(lock);
+    return std::wstring(name.begin(), name.end());
+}
+
+TEST(SingleInstance, APeerThatSaysNothingDoesNotTurnTheNextStartAway) {
+    TempFolder folder(u" silent");
+    SingleInstance& first = Claim(folder.Path(), SingleInstance::Claim::First);
+    Shows shows;
+    ASSERT_TRUE(first.Listen(shows.Counter()));
+    const std::wstring name = PipeOf(folder.Path());
+    EXPECT_EQ(name.rfind(L"\\\\.\\pipe\\zembra-", 0), 0u);
+    EXPECT_EQ(name.size(), std::wstring(L"\\\\.\\pipe\\zembra-").size() + 16);
+    EXPECT_EQ(PipeOf(Upper(folder.Path())), name);
+    // Connected and silent: it holds the one instance until the program gives up on it.
+    HANDLE silent = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(silent, INVALID_HANDLE_VALUE) << ::GetLastError();
+    EXPECT_TRUE(Claim(folder.Path(), SingleInstance::Claim::Running).AskToShow());
+    EXPECT_EQ(shows.count, 1);
+    ::CloseHandle(silent);
 }
 
 }  // namespace
