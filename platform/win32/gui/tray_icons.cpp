@@ -36,12 +36,14 @@ void TrayIcons::Remember(DWORD message, const NOTIFYICONDATAW& given) {
         return;
     }
     if (message == NIM_ADD) {
-        NOTIFYICONDATAW fresh{};
-        fresh.cbSize = sizeof(fresh);
-        fresh.hWnd = given.hWnd;
-        fresh.uID = given.uID;
-        it = it != icons_.end() ? it : icons_.insert(icons_.end(), fresh);
-        *it = fresh;
+        // A new icon: nothing is kept of an earlier one with the same window and id.
+        if (it == icons_.end()) {
+            it = icons_.insert(icons_.end(), NOTIFYICONDATAW{});
+        }
+        *it = NOTIFYICONDATAW{};
+        it->cbSize = sizeof(*it);
+        it->hWnd = given.hWnd;
+        it->uID = given.uID;
     }
     if (it != icons_.end()) {
         Keep(*it, given);
