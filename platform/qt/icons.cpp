@@ -16,6 +16,9 @@ namespace {
 
 // The sizes the program's icons come in, smallest first.
 constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The largest size that is kept once decoded: what the window and the tray draw, on
+// screens of up to twice the usual density.
+constexpr int kKeptSize = 64;
 
 // An icon whose sizes are files, each decoded when a pixmap of that size is first wanted.
 // It hands each image, once decoded, to an ordinary icon and lets that one do the drawing
@@ -31,7 +34,20 @@ class FileSizesEngine final : public QIconEngine {
     explicit FileSizesEngine(std::vector<File> files) : files_(std::move(files)) {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        if (!Load(size))
+        const File* file = Best(size);
+        if (!file)
+            return {};
+        // A larger size is asked for at its own size only when a window's icon is handed
+        // to the window manager, once: it is decoded for that call and not kept (the
+        // 256-pixel image alone takes 256 KiB). Unchanged, the kept icon would give the
+        // same pixmap.
+        if (file->size > kKeptSize && mode == QIcon::Normal &&
+            size == QSize(file->size, file->size)) {
+            const QImage image = ReadPng(file->path);
+            if (!image.isNull())
+                return QPixmap::fromImage(image);
+        }
+        if (!Load(*file))
             return {};
         return loaded_.pixmap(size, 1.0, mode, state);
     }
@@ -78,13 +94,10 @@ class FileSizesEngine final : public QIconEngine {
         return &files_.back();
     }
 
-    bool Load(const QSize& size) {
-        const File* file = Best(size);
-        if (!file)
-            return false;
-        if (!triedSizes_.contains(file->size)) {
-            triedSizes_.append(file->size);
-            const QImage image = ReadPng(file->path);
+    bool Load(const File& file) {
+        if (!triedSizes_.contains(file.size)) {
+            triedSizes_.append(file.size);
+            const QImage image = ReadPng(file.path);
             if (!image.isNull())
                 loaded_.addPixmap(QPixmap::fromImage(image));
         }
