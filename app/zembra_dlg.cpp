@@ -202,7 +202,8 @@ void CZembraDlg::OnExit() {
 }
 
 plat::LRESULT CZembraDlg::OnTrayNotify(plat::WPARAM, plat::LPARAM lParam) {
-    if (lParam == plat::kWmLButtonUp) {
+    if (lParam == plat::kWmLButtonUp ||
+        (lParam == plat::kWmRButtonUp && !plat::TheUi().HasTrayMenu())) {
         RestoreWindow();
     } else if (lParam == plat::kWmRButtonUp) {
         OnTrayMenu();

@@ -308,6 +308,23 @@ TEST_F(Window, CloseBoxHidesIntoTheTrayAndAClickThereBringsItBack) {
     EXPECT_TRUE(Main()->IsWindowVisible());
 }
 
+TEST_F(Window, WhereTheTrayIconHasNoMenuEitherButtonRestores) {
+    ui.trayMenu = false;
+    bool menuOpened = false;
+    ui.choosePopupItem = [&](plat::HWND, std::span<const plat::MenuItem>) {
+        menuOpened = true;
+        return 0u;
+    };
+    Start(Quiet(), u"hide");
+    EXPECT_FALSE(Main()->IsWindowVisible());
+    ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, plat::kWmRButtonUp);
+    EXPECT_TRUE(Main()->IsWindowVisible());
+    Main()->ShowWindow(plat::kSwMinimize);
+    ui.SendMessageW(Main(), WM_TRAY_NOTIFY, 100, plat::kWmRButtonUp);
+    EXPECT_FALSE(Main()->IsIconic());
+    EXPECT_FALSE(menuOpened);
+}
+
 TEST_F(Window, WithoutATrayTheWindowIsMinimisedInsteadOfHidden) {
     ui.trayAvailable = false;
     Start(Quiet(), u"hide");

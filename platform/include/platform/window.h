@@ -243,6 +243,9 @@ class Ui {
     // Whether the desktop shows tray icons at this moment; without one a hidden window
     // could not be brought back.
     virtual bool IsTrayAvailable() const { return true; }
+    // Whether a right click on the tray icon opens a menu, as Linux desktops have it; where
+    // it does not (Windows), either button restores the window.
+    virtual bool HasTrayMenu() const { return false; }
     // A popup menu at the mouse pointer for owner (the tray icon's menu); returns the id
     // of the chosen item, 0 when none was chosen. An item with id 0 is a separator.
     virtual unsigned TrackPopupMenu(HWND owner, std::span<const MenuItem> items) {

@@ -33,6 +33,7 @@ class HeadlessUi : public Ui {
     void MessageBoxW(HWND owner, std::u16string_view text) override;
     bool NotifyIcon(unsigned message, const NotifyIconData& data) override;
     bool IsTrayAvailable() const override { return trayAvailable; }
+    bool HasTrayMenu() const override { return trayMenu; }
     unsigned TrackPopupMenu(HWND owner, std::span<const MenuItem> items) override;
     LRESULT SendMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
     bool PostMessageW(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) override;
@@ -66,9 +67,11 @@ class HeadlessUi : public Ui {
         int balloons = 0;
     };
     TrayState Tray() const;
-    // Plays the desktop: whether it has a tray, and the user's choice in a popup menu (0
-    // when unset: nothing chosen).
+    // Plays the desktop: whether it has a tray, whether the tray icon has a menu (a Linux
+    // desktop) or restores on either button (Windows), and the user's choice in a popup menu
+    // (0 when unset: nothing chosen).
     bool trayAvailable = true;
+    bool trayMenu = true;
     std::function<unsigned(HWND owner, std::span<const MenuItem> items)> choosePopupItem;
     // The live top-level and child windows, for tests.
     std::vector<HWND> Windows() const;

@@ -37,6 +37,7 @@ class QtUi : public Ui {
     void SetAppName(std::u16string_view name) override;
     bool NotifyIcon(unsigned message, const NotifyIconData& data) override;
     bool IsTrayAvailable() const override;
+    bool HasTrayMenu() const override { return true; }
     unsigned TrackPopupMenu(HWND owner, std::span<const MenuItem> items) override;
     int Run() override;
     void PostQuitMessage(int exitCode) override;
