@@ -205,6 +205,31 @@ TEST(ModulePath, IsTheFullWindowsPathOfTheProgram) {
     EXPECT_TRUE(own.ends_with(u"\\backend_test.exe"));
 }
 
+// The folder named with --dir is kept in its full form, so the command gets IP.TXT by its
+// whole path; a network share must stay a share, not become a folder of the current drive.
+TEST(ModulePath, AFullPathKeepsTheShareAndTakesOutDots) {
+    wchar_t current[MAX_PATH] = {};
+    ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, current), 0u);
+    std::u16string here(reinterpret_cast<const char16_t*>(current));
+    if (here.back() != u'\\') {
+        here += u'\\';
+    }
+    struct Case {
+        std::u16string path;
+        std::u16string full;
+    } const cases[] = {
+        {u"\\\\server\\share\\ip\\..\\zembra", u"\\\\server\\share\\zembra"},
+        {u"\\\\server\\share\\", u"\\\\server\\share\\"},
+        {u"C:\\Zembra\\.\\数据\\..\\files\\", u"C:\\Zembra\\files\\"},
+        {u"D:\\", u"D:\\"},
+        {u"files\\ip", here + u"files\\ip"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::FullPath(c.path), c.full);
+    }
+    EXPECT_EQ(plat::FullPath(u""), u"");
+}
+
 TEST(ShellOpen, StartsTheProgramWithItsParametersAsOneArgument) {
     const std::u16string recorder = BesideThisTest(u"record_args.exe");
     const std::u16string record = recorder + u".args";
