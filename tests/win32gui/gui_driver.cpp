@@ -16,9 +16,11 @@
 #include <functional>
 #include <string>
 
+#include "zembra_version.h"
+
 namespace {
 
-constexpr const wchar_t* kCaption = L"Zembra V1.26 - by Tavo";
+constexpr const wchar_t* kCaption = L"Zembra V" ZEMBRA_VERSION " - by Tavo";
 constexpr const wchar_t* kAddress = L"203.0.113.7";
 constexpr UINT kTrayNotify = WM_USER + 5;
 constexpr UINT kTrayId = 100;
