@@ -2,6 +2,7 @@
 // report (IP.TXT and the command, the mail, the stored address).
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "address_check.h"
 #include "app_texts.h"
@@ -135,6 +136,9 @@ plat::LRESULT CZembraDlg::OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam
         m_bReportPending = false;
         if (!theSettings.bSendEmail) {
             FinishCheck(stored);
+        } else {
+            // The check ends with its mail, and fails then if the address was not stored.
+            m_bStoreFailed = !stored;
         }
     }
     return 0;
@@ -189,7 +193,7 @@ plat::LRESULT CZembraDlg::OnMailDone(plat::WPARAM wParam, plat::LPARAM lParam) {
     if (ok && m_bReportPending && g_strNewIP == address) {
         ok = SaveLastIP(address, true);
     }
-    FinishCheck(ok);
+    FinishCheck(ok && !std::exchange(m_bStoreFailed, false));
     return 0;
 }
 

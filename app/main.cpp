@@ -49,9 +49,10 @@ int ProgramMain(int argc, char** argv) {
             return 2;
         }
         // The command gets IP.TXT by its full path, also when the folder was given relative.
-        std::error_code ec;
-        std::filesystem::path full = std::filesystem::absolute(given, ec).lexically_normal();
-        std::u16string folder = ec ? given.u16string() : full.u16string();
+        std::u16string folder = plat::FullPath(given.u16string());
+        if (folder.empty()) {
+            folder = given.u16string();
+        }
         SetProgramFolder(folder);
         // Started at log-on the program must find the same files.
         SetRunAtBootFolder(folder);

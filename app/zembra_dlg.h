@@ -100,6 +100,8 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     bool m_bReportPending;
     // A scheduled query is under way: the next one waits until it has reported.
     bool m_bQueryUnderway = false;
+    // Set when a check that runs the command and then mails could not store its address.
+    bool m_bStoreFailed = false;
     // The page list itself is changing its item: the page follows it, not the reverse.
     bool m_bListChanging = false;
     bool m_bTrayMenuOpen = false;

@@ -9,7 +9,13 @@ namespace {
 std::u16string g_folder;
 
 std::u16string Quoted(const std::u16string& path) {
-    return u"\"" + path + u"\"";
+    std::u16string quoted = u"\"" + path;
+    // A folder ending in a backslash (a drive's root) would escape the closing quote.
+    if (plat::kAutostartBackslashesEscapeQuotes) {
+        size_t last = path.find_last_not_of(u'\\');
+        quoted.append(path.size() - (last == std::u16string::npos ? 0 : last + 1), u'\\');
+    }
+    return quoted + u"\"";
 }
 
 }  // namespace

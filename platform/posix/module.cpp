@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "config_home.h"
@@ -40,6 +41,12 @@ namespace plat {
 bool IsWritableFolder(const std::u16string& folder) {
     std::string path = ToUtf8(folder);
     return !path.empty() && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::u16string FullPath(const std::u16string& path) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ec);
+    return path.empty() || ec ? std::u16string() : full.lexically_normal().u16string();
 }
 
 std::u16string UserConfigFolder(const std::u16string& name) {

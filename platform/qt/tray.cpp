@@ -56,9 +56,14 @@ bool TrayIcons::Notify(unsigned message, const NotifyIconData& data) {
             if (found != entries_.end())
                 return false;
             auto* icon = new QSystemTrayIcon;
+            // The click reaches the window through the queue, as the shell's message does:
+            // what the program does about it (a menu, a modal box, its exit, which takes
+            // the icon away) must not run inside the icon's own mouse handler, which the
+            // toolkit goes on using once the handler returns.
             QObject::connect(
                 icon, &QSystemTrayIcon::activated, icon,
-                [this, key](QSystemTrayIcon::ActivationReason reason) { Clicked(key, reason); });
+                [this, key](QSystemTrayIcon::ActivationReason reason) { Clicked(key, reason); },
+                Qt::QueuedConnection);
             Entry& entry = entries_.emplace(key, Entry{icon, {}}).first->second;
             entry.data.hWnd = data.hWnd;
             entry.data.uID = data.uID;

@@ -58,6 +58,23 @@ bool IsWritableFolder(const std::u16string& folder) {
     return true;
 }
 
+std::u16string FullPath(const std::u16string& path) {
+    // The system's own rules: the C++ library takes a share's name for a folder of the
+    // current drive.
+    DWORD size = path.empty() ? 0 : ::GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+    if (size == 0) {
+        return {};
+    }
+    std::u16string full(size, u'\0');
+    DWORD n =
+        ::GetFullPathNameW(Wide(path), size, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+    if (n == 0 || n >= size) {
+        return {};
+    }
+    full.resize(n);
+    return full;
+}
+
 std::u16string UserConfigFolder(const std::u16string& name) {
     wchar_t base[MAX_PATH];
     if (::SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,

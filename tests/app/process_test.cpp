@@ -605,13 +605,19 @@ TEST_F(Process, HeadlessModesLoadNoQt) {
     }
 }
 
-TEST_F(Process, HelpAndVersionLoadNoQt) {
-    // Too short-lived to read its map from outside: the loader's own record of every file
-    // it loads (dlopen included) stands in for it.
-    for (const char* option : {"--help", "--version"}) {
-        SCOPED_TRACE(option);
+TEST_F(Process, ShortModesLoadNoQt) {
+    Config config;
+    config.exec = true;
+    config.command = CommandScript();
+    WriteIni(config);
+    // Too short-lived to read their maps from outside: the loader's own record of every
+    // file it loads (dlopen included) stands in for it.
+    const std::vector<std::vector<std::string>> modes = {
+        {"--help"}, {"--version"}, {"--headless", "--test", "command", "--dir", dir_}};
+    for (const auto& args : modes) {
+        SCOPED_TRACE(args.front() + " " + args.back());
         const std::string record = dir_ + "/loader";
-        Outcome run = Zembra({option}, {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + record});
+        Outcome run = Zembra(args, {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + record});
         EXPECT_EQ(run.code, 0) << run.err;
         std::string loaded;
         for (const auto& entry : std::filesystem::directory_iterator(dir_)) {

@@ -363,13 +363,16 @@ TEST_F(Report, ALinkInPlaceOfTheAddressFileIsReplacedNotFollowed) {
 TEST_F(Report, AnAddressThatCannotBeStoredFailsTheCheck) {
     StartIpSource();
     StartMailServer();
-    for (int storer = 0; storer < 3; ++storer) {  // the report alone, the command, the mail
-        SCOPED_TRACE(storer);
+    // The report alone, the command, the mail, and both: each check fails.
+    const std::pair<bool, bool> steps[] = {
+        {false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& [exec, mail] : steps) {
+        SCOPED_TRACE(std::to_string(exec) + " " + std::to_string(mail));
         Config config;
         config.source = SourceUrl();
-        config.exec = storer == 1;
+        config.exec = exec;
         config.command = CommandScript();
-        config.sendEmail = storer == 2;
+        config.sendEmail = mail;
         config.port = mail_->port();
         Start(config);
         // Loaded; now something that is no file stands where settings.ini was.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display with a tray (trayer) and writes PNG
 # screenshots of its two pages, to be looked at by eye; then checks that "zembra hide"
-# shows only the tray icon, that a click on the icon brings the window, and that a second
-# start on the same folder brings it too.
+# shows only the tray icon, that a click on the icon brings the window, that a second
+# start on the same folder brings it too, and that 退出 in the tray menu ends the program.
 # Usage: tests/gui/program_screenshots.sh ZEMBRA OUTDIR
 set -euo pipefail
 
@@ -36,6 +36,9 @@ if [ "${1:-}" = --inside ]; then
         last_picture=
         wait_for 10 settled "$id" || { echo "the window for $1 did not settle" >&2; return 1; }
         import -window "$id" "$out/$1.png"
+    }
+    ended() {  # pid: the process is gone, or has ended and waits to be reaped
+        ! kill -0 "$1" 2>/dev/null || grep -q '^State:.*zombie' "/proc/$1/status"
     }
     stop_last() {
         kill "${pids[-1]}"
@@ -93,7 +96,25 @@ if [ "${1:-}" = --inside ]; then
         exit 1
     fi
     shoot program-second-start
-    stop_last
+
+    # 退出 in the tray menu, chosen as the user does: the program ends by itself, with
+    # code 0.
+    # shellcheck disable=SC2086  # "x y"
+    xdotool mousemove $icon_at click 3
+    last_picture=
+    wait_for 10 settled root || { echo "the screen did not settle" >&2; exit 1; }
+    xdotool key Up Return  # the menu's last item
+    if ! wait_for 10 ended "${pids[-1]}"; then
+        echo "the program did not end after 退出 in the tray menu" >&2
+        exit 1
+    fi
+    rc=0
+    wait "${pids[-1]}" || rc=$?
+    unset 'pids[-1]'
+    if [ $rc -ne 0 ]; then
+        echo "the program ended with $rc after 退出 in the tray menu" >&2
+        exit 1
+    fi
     exit 0
 fi
 

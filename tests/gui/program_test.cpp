@@ -122,6 +122,13 @@ class WhenShown {
     QElapsedTimer clock_;
 };
 
+// A click on the tray icon as the desktop reports it, and the queue that takes it to the
+// program.
+void TrayClick(QSystemTrayIcon* icon, QSystemTrayIcon::ActivationReason reason) {
+    emit icon->activated(reason);
+    QCoreApplication::sendPostedEvents(icon, QEvent::MetaCall);
+}
+
 QWidget* ShownWindowTitled(const QString& title) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && w->windowTitle() == title)
@@ -733,7 +740,7 @@ TEST_F(ProgramTest, HideStartsWithOnlyTheTrayIconOrMinimisedWithoutATray) {
     EXPECT_EQ(icon->toolTip(), "0.0.0.0");
     EXPECT_FALSE(icon->icon().isNull());
     EXPECT_EQ(RunText(), "运行");  // hide does not start the cycle
-    emit icon->activated(QSystemTrayIcon::Trigger);
+    TrayClick(icon, QSystemTrayIcon::Trigger);
     EXPECT_TRUE(Main()->isVisible());
     EXPECT_FALSE(Main()->isMinimized());
 }
@@ -749,7 +756,7 @@ TEST_F(ProgramTest, CloseBoxHidesIntoTheTrayOrMinimisesWithoutOne) {
     EXPECT_TRUE(ui_->IsWindow(main_));
     QSystemTrayIcon* icon = Tray();
     ASSERT_NE(icon, nullptr);
-    emit icon->activated(QSystemTrayIcon::Trigger);
+    TrayClick(icon, QSystemTrayIcon::Trigger);
     EXPECT_TRUE(Main()->isVisible());
     EXPECT_FALSE(Main()->isMinimized());
     // The program goes on.
@@ -766,7 +773,7 @@ TEST_F(ProgramTest, ATrayThatComesLaterTakesTheClosedWindowAgain) {
     Main()->close();
     EXPECT_TRUE(Main()->isVisible());
     EXPECT_TRUE(Main()->isMinimized());
-    emit Tray()->activated(QSystemTrayIcon::Trigger);
+    TrayClick(Tray(), QSystemTrayIcon::Trigger);
 
     const pid_t tray = fork();
     if (tray == 0) {
@@ -781,7 +788,7 @@ TEST_F(ProgramTest, ATrayThatComesLaterTakesTheClosedWindowAgain) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Tray()->geometry().isEmpty(); }, 10000));
     Main()->close();
     EXPECT_FALSE(Main()->isVisible());
-    emit Tray()->activated(QSystemTrayIcon::Trigger);
+    TrayClick(Tray(), QSystemTrayIcon::Trigger);
     EXPECT_TRUE(Main()->isVisible());
     kill(tray, SIGTERM);
     waitpid(tray, nullptr, 0);
@@ -806,7 +813,7 @@ QStringList ChooseInTrayMenu(QSystemTrayIcon* icon, const QString& text) {
                               menu->close();
                           }
                       });
-    emit icon->activated(QSystemTrayIcon::Context);
+    TrayClick(icon, QSystemTrayIcon::Context);
     EXPECT_TRUE(chooser.Done());
     return texts;
 }
@@ -844,7 +851,7 @@ TEST_F(ProgramTest, MinimisedItStaysOnTheTaskbarUntilTheTrayRestoresIt) {
     Main()->setWindowState(Qt::WindowMinimized);  // what the minimise box asks for
     EXPECT_TRUE(Main()->isVisible());
     EXPECT_TRUE(Main()->isMinimized());
-    emit Tray()->activated(QSystemTrayIcon::Trigger);
+    TrayClick(Tray(), QSystemTrayIcon::Trigger);
     EXPECT_TRUE(Main()->isVisible());
     EXPECT_FALSE(Main()->isMinimized());
     EXPECT_TRUE(QTest::qWaitForWindowActive(Main()));

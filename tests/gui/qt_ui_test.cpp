@@ -492,8 +492,11 @@ TEST_F(QtUiTest, TrayIconTakesItsRecordAndReportsClicks) {
     EXPECT_TRUE(ui_->NotifyIcon(kNimModify, nid));
     EXPECT_EQ(icon->toolTip(), "5.6.7.8");
 
+    // The clicks come through the queue, in order, not inside the icon's own handler.
     emit icon->activated(QSystemTrayIcon::Trigger);
     emit icon->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(mainHandler_.Of(kWmTray).empty());
+    QCoreApplication::sendPostedEvents(icon, QEvent::MetaCall);
     const auto clicks = mainHandler_.Of(kWmTray);
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[0].wParam, 100u);

@@ -4,15 +4,18 @@
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/autostart.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
+#include "settings/run_at_boot.h"
 #include "temp_folder.h"
 #include "wine.h"
 
@@ -146,6 +149,50 @@ TEST_F(RunKey, TheValueZembraHoldsTheCommandLineAsText) {
     EXPECT_FALSE(plat::RemoveAutostartEntry()) << "nothing left to remove";
 }
 
+// The program reads its own command line with the system's splitter: the entry written for
+// a folder named on the command line must give back that folder whole, also one that ends
+// in a backslash (a drive's root), where a plain closing quote would be taken as escaped.
+TEST(RunAtBoot, TheEntrysCommandLineGivesBackTheFolderWhole) {
+    for (const std::u16string folder :
+         {u"C:\\Zembra 数据", u"D:\\", u"C:\\files\\", u"\\\\server\\share\\"}) {
+        SetRunAtBootFolder(folder);
+        const std::u16string command = RunAtBootCommand();
+        int count = 0;
+        wchar_t** args = ::CommandLineToArgvW(W(command), &count);
+        ASSERT_NE(args, nullptr);
+        std::vector<std::u16string> got;
+        for (int i = 0; i < count; ++i) {
+            got.emplace_back(reinterpret_cast<const char16_t*>(args[i]));
+        }
+        ::LocalFree(args);
+        const std::vector<std::u16string> want = {plat::GetModuleFileNameW(), u"--dir", folder,
+                                                  u"hide"};
+        EXPECT_EQ(got, want) << "folder of " << folder.size() << " units";
+    }
+    SetRunAtBootFolder(u"");
+}
+
+// Ticking the page's box writes this program's own command line under the Run key.
+TEST_F(RunKey, TheProgramWritesAndKnowsItsOwnEntry) {
+    SetRunAtBootFolder(u"");
+    const std::u16string command = u"\"" + plat::GetModuleFileNameW() + u"\" hide";
+    EXPECT_EQ(RunAtBootCommand(), command);
+    ASSERT_TRUE(ApplyRunAtBoot(true));
+    std::u16string read;
+    ASSERT_TRUE(plat::ReadAutostartCommand(read));
+    EXPECT_EQ(read, command);
+    EXPECT_TRUE(IsRunAtBootRegistered());
+    // Windows paths ignore letter case: the same program in other letters is still ours.
+    std::u16string upper = command;
+    for (char16_t& c : upper) {
+        c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    }
+    ASSERT_TRUE(plat::WriteAutostartCommand(upper));
+    EXPECT_TRUE(IsRunAtBootRegistered());
+    ASSERT_TRUE(ApplyRunAtBoot(false));
+    EXPECT_FALSE(IsRunAtBootRegistered());
+}
+
 std::u16string BesideThisTest(const std::u16string& name) {
     std::u16string own = plat::GetModuleFileNameW();
     return own.substr(0, own.rfind(plat::kPathSeparator) + 1) + name;
@@ -156,6 +203,31 @@ TEST(ModulePath, IsTheFullWindowsPathOfTheProgram) {
     ASSERT_GT(own.size(), 3u);
     EXPECT_EQ(own.substr(1, 2), u":\\");
     EXPECT_TRUE(own.ends_with(u"\\backend_test.exe"));
+}
+
+// The folder named with --dir is kept in its full form, so the command gets IP.TXT by its
+// whole path; a network share must stay a share, not become a folder of the current drive.
+TEST(ModulePath, AFullPathKeepsTheShareAndTakesOutDots) {
+    wchar_t current[MAX_PATH] = {};
+    ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, current), 0u);
+    std::u16string here(reinterpret_cast<const char16_t*>(current));
+    if (here.back() != u'\\') {
+        here += u'\\';
+    }
+    struct Case {
+        std::u16string path;
+        std::u16string full;
+    } const cases[] = {
+        {u"\\\\server\\share\\ip\\..\\zembra", u"\\\\server\\share\\zembra"},
+        {u"\\\\server\\share\\", u"\\\\server\\share\\"},
+        {u"C:\\Zembra\\.\\数据\\..\\files\\", u"C:\\Zembra\\files\\"},
+        {u"D:\\", u"D:\\"},
+        {u"files\\ip", here + u"files\\ip"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::FullPath(c.path), c.full);
+    }
+    EXPECT_EQ(plat::FullPath(u""), u"");
 }
 
 TEST(ShellOpen, StartsTheProgramWithItsParametersAsOneArgument) {

@@ -17,6 +17,15 @@ inline constexpr bool kAutostartIgnoresCase = true;
 inline constexpr bool kAutostartIgnoresCase = false;
 #endif
 
+// Whether the program splits the command line by Windows' rules, where backslashes just
+// before a double quote escape it (two of them stand for one and leave the quote as it
+// is). Elsewhere the entry's own quoting carries a backslash as any other character.
+#ifdef _WIN32
+inline constexpr bool kAutostartBackslashesEscapeQuotes = true;
+#else
+inline constexpr bool kAutostartBackslashesEscapeQuotes = false;
+#endif
+
 // The file of the entry; empty when no configuration folder can be found.
 std::u16string AutostartEntryPath();
 

@@ -27,6 +27,10 @@ namespace plat {
 // Whether files can be made in folder.
 bool IsWritableFolder(const std::u16string& folder);
 
+// The absolute form of path, from the current folder, with "." and ".." taken out; empty
+// when it cannot be had. A network share (\\server\share) stays one.
+std::u16string FullPath(const std::u16string& path);
+
 // The user's own folder for the program's files ($XDG_CONFIG_HOME/name, by default
 // ~/.config/name), made when missing; empty when it cannot be had.
 std::u16string UserConfigFolder(const std::u16string& name);
