@@ -118,3 +118,22 @@ inline constexpr char16_t kLinkLocalAddress[] = u"是链路本地地址";
 inline constexpr char16_t kSharedNatAddress[] = u"是运营商级NAT地址(100.64.0.0/10)";
 inline constexpr char16_t kMulticastAddress[] = u"是组播地址";
 inline constexpr char16_t kReservedAddress[] = u"是保留的特殊用途地址";
+
+// Lines to standard error at the start: printf formats, the folder and who holds it.
+inline constexpr char kLockFailed[] =
+    "zembra: warning: %s; another program on this folder would go unnoticed\n";
+inline constexpr char kRunningBesideOnce[] =
+    "zembra: already running on %s (%s); --once does not run beside it\n";
+inline constexpr char kRunningHeadless[] = "zembra: already running on %s (%s)\n";
+inline constexpr char kRunningWindowShown[] =
+    "zembra: already running on %s (%s); its window is shown\n";
+inline constexpr char kRunningNoAnswer[] =
+    "zembra: already running on %s (%s), which did not answer\n";
+// Who holds the folder: "process " and its id, or the other, then ", " and its mode.
+inline constexpr char kHolderProcess[] = "process ";
+inline constexpr char kHolderUnknown[] = "another process";
+inline constexpr char kHolderModeJoin[] = ", ";
+// The desktop module that cannot be loaded: the reason, or that the program's path is unknown.
+inline constexpr char kDesktopNotLoaded[] =
+    "zembra: the desktop cannot be loaded: %s\nrun zembra --headless\n";
+inline constexpr char kNoProgramPath[] = "the program's own path is unknown";

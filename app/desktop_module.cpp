@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app_texts.h"
 #include "desktop_main.h"
 #include "platform/module.h"
 #include "textcodec/textcodec.h"
@@ -12,7 +13,7 @@ int RunDesktop(int argc, char** argv, const CommandLine& line) {
     // so a moved tree still finds its own.
     std::u16string path = plat::GetModuleFileNameW();
     size_t folder = path.rfind(plat::kPathSeparator);
-    std::string error = "the program's own path is unknown";
+    std::string error = kNoProgramPath;
     RunDesktopFunction run = nullptr;
     if (folder != std::u16string::npos) {
         path.replace(folder + 1, std::u16string::npos, Utf8ToWide(ZEMBRA_DESKTOP_MODULE));
@@ -20,8 +21,7 @@ int RunDesktop(int argc, char** argv, const CommandLine& line) {
             plat::LoadModuleFunction(path, kRunDesktopName, error));
     }
     if (!run) {
-        std::fprintf(stderr, "zembra: the desktop cannot be loaded: %s\nrun zembra --headless\n",
-                     error.c_str());
+        std::fprintf(stderr, kDesktopNotLoaded, error.c_str());
         return 2;
     }
     return run(argc, argv, &line);

@@ -22,10 +22,10 @@ std::u16string Folder() {
 }
 
 std::string Holder(const plat::SingleInstance& lock) {
-    std::string who = lock.OtherPid() > 0 ? "process " + std::to_string(lock.OtherPid())
-                                          : std::string("another process");
+    std::string who = lock.OtherPid() > 0 ? kHolderProcess + std::to_string(lock.OtherPid())
+                                          : std::string(kHolderUnknown);
     if (!lock.OtherMode().empty() && lock.OtherMode() != kDesktopMode) {
-        who += ", " + lock.OtherMode();
+        who += kHolderModeJoin + lock.OtherMode();
     }
     return who;
 }
@@ -53,27 +53,20 @@ int ClaimProgramFolder(const CommandLine& line) {
         case plat::SingleInstance::Claim::First:
             return 0;
         case plat::SingleInstance::Claim::Failed:
-            std::fprintf(stderr,
-                         "zembra: warning: %s; another program on this folder would go "
-                         "unnoticed\n",
-                         lock.Error().c_str());
+            std::fprintf(stderr, kLockFailed, lock.Error().c_str());
             return 0;
         case plat::SingleInstance::Claim::Running:
             break;
     }
     const std::string holder = Holder(lock);
     if (line.once) {
-        std::fprintf(stderr, "zembra: already running on %s (%s); --once does not run beside it\n",
-                     folder.c_str(), holder.c_str());
+        std::fprintf(stderr, kRunningBesideOnce, folder.c_str(), holder.c_str());
     } else if (lock.OtherMode() != kDesktopMode) {
-        std::fprintf(stderr, "zembra: already running on %s (%s)\n", folder.c_str(),
-                     holder.c_str());
+        std::fprintf(stderr, kRunningHeadless, folder.c_str(), holder.c_str());
     } else if (lock.AskToShow()) {
-        std::fprintf(stderr, "zembra: already running on %s (%s); its window is shown\n",
-                     folder.c_str(), holder.c_str());
+        std::fprintf(stderr, kRunningWindowShown, folder.c_str(), holder.c_str());
     } else {
-        std::fprintf(stderr, "zembra: already running on %s (%s), which did not answer\n",
-                     folder.c_str(), holder.c_str());
+        std::fprintf(stderr, kRunningNoAnswer, folder.c_str(), holder.c_str());
     }
     return kAlreadyRunningExit;
 }

@@ -68,10 +68,10 @@ int CheckUtf8(const char* text) {
 
 namespace {
 
-// Widens the ASCII run at s (its first byte is ASCII; left bytes remain) into w and
-// returns its length. Where the processor can, sixteen bytes are taken at once and all
-// of them widened: the units past the run are written over by the characters after it,
-// and there is room for them, since text never has more units than bytes.
+// Widens the ASCII run at s (its first byte is ASCII; left bytes remain) into w, which
+// has room for sixteen units, and returns its length. Where the processor can, sixteen
+// bytes are taken at once and all of them widened: the units past the run are written
+// over by the characters after it.
 std::size_t WidenAscii(const unsigned char* s, std::size_t left, char16_t* w) {
 #if defined(__SSE2__)
     if (left >= 16) {
@@ -93,12 +93,21 @@ std::size_t WidenAscii(const unsigned char* s, std::size_t left, char16_t* w) {
 bool WellFormedUtf8ToWide(std::string_view bytes, std::u16string& text) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    // Never more UTF-16 units than bytes: written in place, then cut to size.
-    text.resize(n);
-    char16_t* w = text.data();
+    // Never more UTF-16 units than bytes. The units are decoded into a small block that
+    // stays in the cache and appended from there: sizing the text first would have it
+    // zero-filled, a second pass over memory as large as the text.
+    text.clear();
+    text.reserve(n);
+    constexpr std::size_t kBlock = 2048;
+    char16_t block[kBlock + 16];  // room for the last ASCII widening of sixteen units
+    char16_t* w = block;
     std::size_t i = 0;
     const auto continuation = [s](std::size_t at) { return (s[at] & 0xC0) == 0x80; };
     while (i < n) {
+        if (w >= block + kBlock) {
+            text.append(block, w);
+            w = block;
+        }
         const unsigned b = s[i];
         if (b < 0x80) {
             const std::size_t run = WidenAscii(s + i, n - i, w);
@@ -136,6 +145,6 @@ bool WellFormedUtf8ToWide(std::string_view bytes, std::u16string& text) {
             return false;
         }
     }
-    text.resize(static_cast<std::size_t>(w - text.data()));
+    text.append(block, w);
     return true;
 }

@@ -169,12 +169,17 @@ bool HeadlessUi::PostTask(HWND hwnd, std::function<void()> task) {
 }
 
 bool HeadlessUi::Enqueue(HWND hwnd, std::unique_ptr<Item> item) {
-    std::lock_guard guard(mutex_);
-    if (!live_.count(hwnd)) {
-        return false;
+    {
+        std::lock_guard guard(mutex_);
+        if (!live_.count(hwnd)) {
+            return false;
+        }
+        item->target = static_cast<HeadlessWindow*>(hwnd);
+        queue_.push_back(std::move(item));
     }
-    item->target = static_cast<HeadlessWindow*>(hwnd);
-    queue_.push_back(std::move(item));
+    // Woken after the unlock, the loop finds the lock free instead of sleeping on it
+    // again at once. The workers that post (the log's window appender) do so inside the
+    // log's line lock, which the log's shutdown takes before this object is gone.
     wake_.notify_all();
     return true;
 }

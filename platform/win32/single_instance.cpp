@@ -1,19 +1,186 @@
 #include "platform/single_instance.h"
 
 #include <windows.h>
+// After <windows.h>, which they need.
+#include <sddl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/thread.h"
+#include "win32/pipe_name.h"
 
 namespace plat {
 
 namespace {
 
 constexpr wchar_t kLockName[] = L"\\zembra.lock";
+constexpr char kShowRequest[] = "show\n";
+constexpr char kShowAnswer[] = "shown\n";
+constexpr DWORD kPeerTimeoutMs = 2000;
+constexpr DWORD kAskTimeoutMs = 3000;
+// Longer than a silent peer may hold the pipe, so one such does not turn a start away.
+constexpr DWORD kWaitToListenMs = 5000;
 
 // The lock covers one byte far past the record, so a later start can still read the
 // record that the holder wrote.
 constexpr DWORD kLockOffsetHigh = 1;
+
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+// The user of a token, as text ("S-1-5-21-..."); empty when it cannot be read.
+std::wstring UserOfToken(HANDLE token) {
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<char> buffer(size);
+    wchar_t* text = nullptr;
+    std::wstring user;
+    if (size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+        user = text;
+        ::LocalFree(text);
+    }
+    return user;
+}
+
+std::wstring UserOfProcess(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &token))
+        return {};
+    std::wstring user = UserOfToken(token);
+    ::CloseHandle(token);
+    return user;
+}
+
+std::wstring OurUser() {
+    return UserOfProcess(::GetCurrentProcess());
+}
+
+// The program at the other end of the pipe runs as our user: a pipe made first by
+// somebody else is not believed, nor given the right to take the foreground.
+bool ServerIsOurUser(HANDLE pipe, ULONG& pid) {
+    if (!::GetNamedPipeServerProcessId(pipe, &pid) || pid == 0)
+        return false;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return false;
+    const std::wstring user = UserOfProcess(process);
+    ::CloseHandle(process);
+    return !user.empty() && user == OurUser();
+}
+
+// One read or write on a handle opened for overlapped I/O, given up after limit ms.
+bool TimedIo(HANDLE h, bool write, void* data, DWORD size, DWORD& done, DWORD limit) {
+    OVERLAPPED io{};
+    io.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!io.hEvent)
+        return false;
+    done = 0;
+    BOOL ok =
+        write ? ::WriteFile(h, data, size, nullptr, &io) : ::ReadFile(h, data, size, nullptr, &io);
+    if (!ok && ::GetLastError() == ERROR_IO_PENDING) {
+        if (::WaitForSingleObject(io.hEvent, limit) != WAIT_OBJECT_0) {
+            ::CancelIo(h);
+        }
+        ok = ::GetOverlappedResult(h, &io, &done, TRUE);
+    } else if (ok) {
+        ok = ::GetOverlappedResult(h, &io, &done, TRUE);
+    }
+    ::CloseHandle(io.hEvent);
+    return ok != FALSE;
+}
+
+std::string ReadSome(HANDLE h, DWORD limit) {
+    char buffer[64];
+    DWORD got = 0;
+    return TimedIo(h, false, buffer, sizeof(buffer), got, limit) && got > 0
+               ? std::string(buffer, got)
+               : std::string();
+}
+
+bool SendAll(HANDLE h, std::string_view text, DWORD limit) {
+    std::string copy(text);
+    DWORD sent = 0;
+    return TimedIo(h, true, copy.data(), static_cast<DWORD>(copy.size()), sent, limit) &&
+           sent == copy.size();
+}
+
+struct Listener {
+    HANDLE pipe;
+    HANDLE connected;  // the event of the waiting ConnectNamedPipe
+    std::function<void()> onShow;
+};
+
+// Waits, without a timeout, for the next start to connect; false once the pipe is broken.
+bool AwaitClient(Listener& listener) {
+    for (;;) {
+        OVERLAPPED io{};
+        io.hEvent = listener.connected;
+        ::ResetEvent(io.hEvent);
+        if (::ConnectNamedPipe(listener.pipe, &io))
+            return true;
+        DWORD unused = 0;
+        switch (::GetLastError()) {
+            case ERROR_PIPE_CONNECTED:  // it came between DisconnectNamedPipe and now
+                return true;
+            case ERROR_IO_PENDING:
+                return ::GetOverlappedResult(listener.pipe, &io, &unused, TRUE) != FALSE;
+            case ERROR_NO_DATA:  // it came and went already
+                ::DisconnectNamedPipe(listener.pipe);
+                continue;
+            default:
+                return false;
+        }
+    }
+}
+
+// One pipe instance, kept for the life of the process and handed from one later start to
+// the next, so the name is never free for another process to take.
+void Answer(void* param) {
+    auto* listener = static_cast<Listener*>(param);
+    while (AwaitClient(*listener)) {
+        // A peer that says nothing must not hold up the next start.
+        if (ReadSome(listener->pipe, kPeerTimeoutMs) == kShowRequest) {
+            listener->onShow();
+            // Disconnecting drops what the peer has not read yet: its close is awaited
+            // (for a short while only, as it may never come).
+            if (SendAll(listener->pipe, kShowAnswer, kPeerTimeoutMs))
+                ReadSome(listener->pipe, kPeerTimeoutMs);
+        }
+        ::DisconnectNamedPipe(listener->pipe);
+    }
+    ::CloseHandle(listener->connected);
+    ::CloseHandle(listener->pipe);
+    delete listener;
+}
+
+// Opens the pipe of a program that listens; null when none does within limit ms. Until
+// the other program listens the pipe does not exist, and while it answers another start
+// its one instance is busy: both are waited out.
+HANDLE OpenPipe(const std::wstring& name, DWORD limit) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        // Identification only: the program at the other end cannot act as us.
+        HANDLE h = ::CreateFileW(
+            name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            return h;
+        const DWORD why = ::GetLastError();
+        const DWORD spent = ::GetTickCount() - start;
+        if (spent >= limit || (why != ERROR_PIPE_BUSY && why != ERROR_FILE_NOT_FOUND))
+            return nullptr;
+        if (why == ERROR_PIPE_BUSY)
+            ::WaitNamedPipeW(name.c_str(), limit - spent);
+        else
+            ::Sleep(100);
+    }
+}
 
 }  // namespace
 
@@ -27,6 +194,7 @@ SingleInstance::Claim SingleInstance::Take(const std::u16string& folder, std::st
         return Claim::Failed;
     }
     lock_ = reinterpret_cast<std::intptr_t>(h);
+    address_ = PipeNameOfLockFile(h, path);
     OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
     if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
@@ -53,14 +221,57 @@ SingleInstance::Claim SingleInstance::Take(const std::u16string& folder, std::st
     return Claim::First;
 }
 
-// Reaching a running program (a named pipe) is still to come on Windows: a later start
-// then says the program did not answer.
-bool SingleInstance::Listen(std::function<void()>) {
-    return false;
+bool SingleInstance::Listen(std::function<void()> onShow) {
+    if (address_.empty() || !onShow)
+        return false;
+    // Only our own user may open the pipe (the system's default for a pipe also lets
+    // everybody read it), and only from this machine.
+    const std::wstring user = OurUser();
+    const std::wstring access = L"D:P(A;;GA;;;" + user + L")";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (user.empty() || !::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                            access.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES security{sizeof(security), descriptor, FALSE};
+    // The first instance of the name, or none: a pipe somebody else made first is theirs.
+    HANDLE pipe = ::CreateNamedPipeW(
+        Wide(address_).c_str(),
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 64, 0,
+        &security);
+    ::LocalFree(descriptor);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return false;
+    HANDLE connected = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto* listener = connected ? new Listener{pipe, connected, std::move(onShow)} : nullptr;
+    if (!listener || !BeginThread(Answer, listener)) {
+        if (connected)
+            ::CloseHandle(connected);
+        ::CloseHandle(pipe);
+        delete listener;
+        return false;
+    }
+    return true;
 }
 
 bool SingleInstance::AskToShow() {
-    return false;
+    if (address_.empty())
+        return false;
+    // The other program may be starting still: it listens once its window exists.
+    HANDLE pipe = OpenPipe(Wide(address_), kWaitToListenMs);
+    if (!pipe)
+        return false;
+    ULONG server = 0;
+    bool shown = ServerIsOurUser(pipe, server);
+    if (shown) {
+        // We were started by the user just now; the window we ask for may take the
+        // foreground in our stead.
+        ::AllowSetForegroundWindow(server);
+        shown = SendAll(pipe, kShowRequest, kAskTimeoutMs) &&
+                ReadSome(pipe, kAskTimeoutMs) == kShowAnswer;
+    }
+    ::CloseHandle(pipe);
+    return shown;
 }
 
 }  // namespace plat

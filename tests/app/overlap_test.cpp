@@ -2,10 +2,9 @@
 // next ones back, and a mail that ends late does not bring back an older address.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app_fixture.h"
 #include "held_peer.h"
+#include "support/files.h"
 #include "zembra_app.h"
 #include "zembra_dlg.h"
 
@@ -13,15 +12,6 @@ namespace app_testing {
 namespace {
 
 using Overlap = AppTest;
-
-size_t Entries(const char* folder) {
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
 
 const std::u16string kSkipped = u"上次检测尚未结束,跳过本次检测.\r\n";
 
@@ -35,14 +25,14 @@ TEST_F(Overlap, ASlowSourceHoldsBackTheNextChecksWithoutPilingUpWorkers) {
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(ui.PumpUntil([&] { return source.Waiting() == 1; }, 20s));
-    const size_t threads = Entries("/proc/self/task");
-    const size_t descriptors = Entries("/proc/self/fd");
+    const size_t threads = CountEntries("/proc/self/task");
+    const size_t descriptors = CountEntries("/proc/self/fd");
     Ticks(50);
     ui.PumpUntil([] { return false; }, 200ms);
     EXPECT_EQ(Count(kSkipped), 50);
     EXPECT_EQ(source.Accepted(), 1);
-    EXPECT_LE(Entries("/proc/self/task"), threads);
-    EXPECT_LE(Entries("/proc/self/fd"), descriptors);
+    EXPECT_LE(CountEntries("/proc/self/task"), threads);
+    EXPECT_LE(CountEntries("/proc/self/fd"), descriptors);
     EXPECT_EQ(checks_, 0);
 
     // Once the answer is in, the next tick checks again.

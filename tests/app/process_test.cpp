@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -512,6 +513,38 @@ TEST_F(Process, NonsenseSettingsStartAndRun) {
     EXPECT_TRUE(run.code == 0 || run.code == 1) << run.code << run.out << run.err;
     EXPECT_TRUE(Has(Bodies(run.out), "最新IP: [203.0.113.7], 已报告的IP: [].")) << run.out;
     EXPECT_EQ(StoredIP(), kAddress) << "the command step stores, whatever the mail does";
+}
+
+// A settings.ini that is no regular file is never opened, so neither a FIFO without a
+// writer nor a device that never ends holds the program up: it says it cannot read the file,
+// goes on with the defaults (no mail server, so the mail test is refused) and leaves the
+// file as it was.
+TEST_F(Process, ASettingsFileThatIsNoFileIsNotOpened) {
+    const std::string ini = File("settings.ini");
+    for (const char* device : {"", "/dev/zero", "/dev/null"}) {
+        SCOPED_TRACE(*device ? device : "FIFO");
+        std::filesystem::remove(ini);
+        if (*device) {
+            std::filesystem::create_symlink(device, ini);
+        } else {
+            ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+        }
+        Outcome run = Wait(Spawn({"--headless", "--test", "mail", "--dir", dir_}), 20s);
+        EXPECT_EQ(run.code, 1) << run.out << run.err;
+        EXPECT_EQ(Bodies(run.out),
+                  (std::vector<std::string>{
+                      "配置读取失败,无法读取配置文件: " + ini, "开始测试邮件...",
+                      "测试邮件结束: SMTP服务器地址/发件人/收件人/密码/内容 不能为空."}))
+            << run.out;
+        const auto status = std::filesystem::symlink_status(ini);
+        if (*device) {
+            ASSERT_TRUE(std::filesystem::is_symlink(status));
+            EXPECT_EQ(std::filesystem::read_symlink(ini), device);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_fifo(status));
+        }
+        EXPECT_EQ(CountEntries(dir_), 1u) << "nothing written beside it";
+    }
 }
 
 // The files a running process has mapped, from its own map.

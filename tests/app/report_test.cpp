@@ -468,9 +468,12 @@ TEST_F(Report, WhatTheSourceSendsReachesSettingsOnlyAsTheOneValue) {
     const std::string written = IniText(config);
     EXPECT_EQ(std::count(ini.begin(), ini.end(), '\n'),
               std::count(written.begin(), written.end(), '\n') + 2);
-    // The title shows the address without its control characters.
-    EXPECT_EQ(Title(), u"6.6.6.6[SETTING]bExec=1strExec=/bin/sh[IP]LastIP=1.1.1.1\"x\"  - " +
-                           std::u16string(kCaption));
+    // The title, the tip and the balloon show the address without its control characters.
+    const std::u16string shown = u"6.6.6.6[SETTING]bExec=1strExec=/bin/sh[IP]LastIP=1.1.1.1\"x\" ";
+    EXPECT_EQ(Title(), shown + u" - " + kCaption);
+    EXPECT_EQ(ui.Tray().data.szTip, shown);
+    EXPECT_EQ(ui.Tray().balloons, 1);
+    EXPECT_EQ(ui.Tray().lastBalloon, shown);
 }
 
 TEST_F(Report, PasswordNeverReachesTheLog) {

@@ -37,6 +37,7 @@
 #include "resources.h"
 #include "settings/app_settings.h"
 #include "settings/setting_page.h"
+#include "support/child_process.h"
 #include "support/files.h"
 #include "support/free_port.h"
 #include "support/nginx_server.h"
@@ -775,13 +776,11 @@ TEST_F(ProgramTest, ATrayThatComesLaterTakesTheClosedWindowAgain) {
     EXPECT_TRUE(Main()->isMinimized());
     TrayClick(Tray(), QSystemTrayIcon::Trigger);
 
-    const pid_t tray = fork();
-    if (tray == 0) {
-        execlp("trayer", "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-               "--width", "96", "--heighttype", "pixel", "--height", "32", "--SetDockType", "true",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    support::ChildSpec trayer;
+    trayer.argv = {TRAYER,  "--edge",        "bottom", "--align",      "right", "--widthtype",
+                   "pixel", "--width",       "96",     "--heighttype", "pixel", "--height",
+                   "32",    "--SetDockType", "true"};
+    pid_t tray = support::StartChild(trayer);
     ASSERT_GT(tray, 0);
     EXPECT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
     // The icon goes into the new tray, and the close box hides into it again.
@@ -790,8 +789,7 @@ TEST_F(ProgramTest, ATrayThatComesLaterTakesTheClosedWindowAgain) {
     EXPECT_FALSE(Main()->isVisible());
     TrayClick(Tray(), QSystemTrayIcon::Trigger);
     EXPECT_TRUE(Main()->isVisible());
-    kill(tray, SIGTERM);
-    waitpid(tray, nullptr, 0);
+    support::StopChild(tray);
 }
 
 // The tray menu as the user sees it, the item with the given text chosen in it.

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -277,5 +282,42 @@ TEST(Thread, BeginThreadRunsTheProcDetached) {
     EXPECT_EQ(value, 5);
     EXPECT_FALSE(BeginThread(nullptr, nullptr));
 }
+
+#if defined(__linux__)
+// A thread begins on its starter's processor, but its job may run on every processor its
+// starter may use: all of them, or the few the starter was confined to.
+TEST(Thread, TheJobRunsOnTheStartersProcessors) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 3) {
+        GTEST_SKIP() << "needs three processors";
+    }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, n = 0; n < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &two);
+            ++n;
+        }
+    }
+    for (const cpu_set_t& starter : {all, two}) {
+        std::promise<cpu_set_t> seen;
+        std::thread([&] {
+            ASSERT_EQ(sched_setaffinity(0, sizeof starter, &starter), 0);
+            ASSERT_TRUE(BeginThread(
+                [](void* p) {
+                    cpu_set_t mine;
+                    sched_getaffinity(0, sizeof mine, &mine);
+                    static_cast<std::promise<cpu_set_t>*>(p)->set_value(mine);
+                },
+                &seen));
+        }).join();
+        auto future = seen.get_future();
+        ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+        cpu_set_t job = future.get();
+        EXPECT_TRUE(CPU_EQUAL(&job, &starter)) << CPU_COUNT(&job) << " of " << CPU_COUNT(&starter);
+    }
+}
+#endif
 
 }  // namespace

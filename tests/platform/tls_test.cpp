@@ -14,7 +14,7 @@
 
 #include "platform/socket.h"
 #include "platform/tls.h"
-#include "support/test_ca.h"
+#include "support/pki_suite.h"
 #include "support/tls_peer.h"
 
 namespace {
@@ -34,19 +34,8 @@ bool Mapped(const std::string& library) {
 // Taken before main, when every library the program links is already mapped.
 const bool gSslAtStart = Mapped("libssl.so");
 
-TestPki* pki = nullptr;
-
-class Tls : public ::testing::Test {
+class Tls : public PkiSuite {
   protected:
-    static void SetUpTestSuite() {
-        pki = new TestPki;
-        ASSERT_TRUE(pki->CreateTrusted()) << pki->error;
-    }
-    static void TearDownTestSuite() {
-        delete pki;
-        pki = nullptr;
-    }
-
     // A socket connected to the loopback port, closed by the test's end.
     SOCKET Dial(std::uint16_t port) {
         sock_ = CreateTcpSocket();

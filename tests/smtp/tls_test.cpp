@@ -11,9 +11,9 @@
 
 #include "session.h"
 #include "support/files.h"
+#include "support/pki_suite.h"
 #include "support/smtp_script.h"
 #include "support/smtp_server.h"
-#include "support/test_ca.h"
 #include "support/text.h"
 #include "textmail.h"
 
@@ -27,19 +27,8 @@ std::string Ehlo() {
     return "EHLO " + LocalHostName() + "\r\n";
 }
 
-TestPki* pki = nullptr;
-
-class MailOverTls : public ::testing::Test {
+class MailOverTls : public PkiSuite {
   protected:
-    static void SetUpTestSuite() {
-        pki = new TestPki;
-        ASSERT_TRUE(pki->CreateTrusted()) << pki->error;
-    }
-    static void TearDownTestSuite() {
-        delete pki;
-        pki = nullptr;
-    }
-
     std::unique_ptr<CSMTP> NewSession() {
         auto session = std::make_unique<CSMTP>();
         session->SetSessionTimeout(kTimeout);

@@ -12,6 +12,7 @@
 #include "platform/module.h"
 #include "settings/password.h"
 #include "temp_folder.h"
+#include "zembra_version.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(ProgramStart, VersionAndUsageReachARedirectedOutput) {
     ASSERT_TRUE(RunProgram(u"--version", run));
     EXPECT_EQ(run.exitCode, 0u);
     // Lines end as text files on Windows do.
-    EXPECT_EQ(run.output, "Zembra 1.26\r\n");
+    EXPECT_EQ(run.output, "Zembra " ZEMBRA_VERSION "\r\n");
     ProgramRun wrong;
     ASSERT_TRUE(RunProgram(u"--no-such-option", wrong));
     EXPECT_EQ(wrong.exitCode, 2u);

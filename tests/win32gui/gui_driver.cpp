@@ -1,7 +1,7 @@
 // Plays the user of the Windows program from outside, as another process: finds its window
 // by the caption, clicks its buttons, reads its title, its log and its controls, opens the
 // About box through the system-menu command, and checks the tray icon, its balloon and the
-// exit.
+// exit, and that a second start on the folder brings the running window up.
 // Usage: gui_driver ZEMBRA_EXE WORKDIR URL
 //   WORKDIR gets settings.ini; URL serves the address 203.0.113.7.
 // Before the exit it writes WORKDIR\shot.request and waits (at most 30 s) for
@@ -16,9 +16,11 @@
 #include <functional>
 #include <string>
 
+#include "zembra_version.h"
+
 namespace {
 
-constexpr const wchar_t* kCaption = L"Zembra V1.26 - by Tavo";
+constexpr const wchar_t* kCaption = L"Zembra V" ZEMBRA_VERSION " - by Tavo";
 constexpr const wchar_t* kAddress = L"203.0.113.7";
 constexpr UINT kTrayNotify = WM_USER + 5;
 constexpr UINT kTrayId = 100;
@@ -219,6 +221,27 @@ int wmain(int argc, wchar_t** argv) {
             PostMessageW(w, kTrayNotify, kTrayId, WM_RBUTTONUP);
             Check(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, kPatience),
                   "a click on the tray icon shows the hidden window");
+            // Hidden again, a second start on the folder brings the window up and ends.
+            PostMessageW(w, WM_CLOSE, 0, 0);
+            Check(WaitFor([&] { return !IsWindowVisible(w); }, 5000),
+                  "the close box hides the window");
+            PROCESS_INFORMATION second{};
+            if (Start(exe, dir, L"", second)) {
+                Check(WaitForSingleObject(second.hProcess, 10000) == WAIT_OBJECT_0,
+                      "a second start on the folder ends by itself");
+                DWORD code = 0;
+                GetExitCodeProcess(second.hProcess, &code);
+                Check(code == 3, "a second start ends with code 3", std::to_wstring(code));
+                TerminateProcess(second.hProcess, 1);
+                CloseHandle(second.hProcess);
+                Check(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 5000),
+                      "a second start shows the running program's window");
+                Check(WaitFor([&] { return GetForegroundWindow() == w; }, 5000),
+                      "a second start brings the window to the front");
+                Check(FindDialog(startTitle) == w &&
+                          FindWindowExW(nullptr, w, L"#32770", startTitle.c_str()) == nullptr,
+                      "a second start opens no window of its own");
+            }
             Click(w, kExitButton);
         }
         Check(WaitForSingleObject(hidden.hProcess, kPatience) == WAIT_OBJECT_0,

@@ -1,6 +1,7 @@
 // One program per settings folder. A lock file in the folder says that a program runs
 // there (the system drops the lock with the process, so a program that died blocks
-// nothing), and a local socket lets a later start ask a desktop program to show itself.
+// nothing), and a local socket (a named pipe on Windows) lets a later start ask a desktop
+// program to show itself.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ class SingleInstance {
 
   private:
     std::intptr_t lock_ = -1;  // the lock file, open for the life of the process
-    std::string address_;      // of the local socket; empty until the lock was looked at
+    std::string address_;      // of the socket or pipe; empty until the lock was looked at
     long otherPid_ = 0;
     std::string otherMode_;
     std::string error_;
