@@ -20,6 +20,7 @@
 
 // The program's entry; main on Linux, and on Windows the system's desktop entry calls it.
 int ProgramMain(int argc, char** argv) {
+    plat::UseOneHeap();
     CommandLine line = ParseCommandLine(plat::ProgramArguments(argc, argv));
     if (line.headless || line.help || line.version || !line.error.empty()) {
         plat::UseParentConsole();

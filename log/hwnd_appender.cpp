@@ -11,7 +11,7 @@ struct HwndAppender::Pending {
 
 namespace {
 
-// On the UI thread: hands every waiting line to the window, oldest first.
+// On the UI thread: hands the lines waiting now to the window, oldest first.
 void Drain(const std::shared_ptr<HwndAppender::Pending>& pending, plat::HWND hwnd,
            unsigned message);
 
@@ -28,18 +28,35 @@ namespace {
 
 void Drain(const std::shared_ptr<HwndAppender::Pending>& pending, plat::HWND hwnd,
            unsigned message) {
-    for (;;) {
+    // Only the lines waiting now: workers that keep committing would otherwise hold the UI
+    // thread here for as long as they log, away from its input and its painting. Their
+    // later lines go in a drain of its own, queued behind whatever else is waiting.
+    size_t waiting;
+    {
+        std::lock_guard guard(pending->mutex);
+        waiting = pending->closed ? 0 : pending->lines.size();
+    }
+    for (; waiting > 0; --waiting) {
         std::u16string line;
         {
             std::lock_guard guard(pending->mutex);
             if (pending->closed || pending->lines.empty()) {
-                return;
+                return;  // a nested drain took the rest
             }
             line = std::move(pending->lines.front());
             pending->lines.pop_front();
         }
         plat::SendMessageW(hwnd, message, 0, reinterpret_cast<plat::LPARAM>(line.c_str()));
     }
+    // A worker posts a drain only when it finds the queue empty, so lines left here need
+    // one posted now.
+    {
+        std::lock_guard guard(pending->mutex);
+        if (pending->closed || pending->lines.empty()) {
+            return;
+        }
+    }
+    plat::TheUi().PostTask(hwnd, [pending, hwnd, message] { Drain(pending, hwnd, message); });
 }
 
 }  // namespace

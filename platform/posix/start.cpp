@@ -1,5 +1,7 @@
 #include "platform/start.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +16,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+void UseOneHeap() {
+#ifdef M_ARENA_MAX
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 void UseParentConsole() {}

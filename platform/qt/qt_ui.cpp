@@ -10,11 +10,13 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTranslator>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
+#include "application.h"
 #include "dispatcher.h"
 #include "focus_style.h"
 #include "platform/qt/qt_widgets.h"
@@ -102,11 +104,16 @@ void CenterOver(QWidget* widget, QWidget* owner) {
 }  // namespace
 
 QtUi::Core::Core(int& argc, char** argv)
-    : app(std::make_unique<QApplication>(argc, argv)), uiThread(std::this_thread::get_id()) {
+    : app(qtui::MakeApplication(argc, argv)), uiThread(std::this_thread::get_id()) {
     // The program lives on in its tray icon when no window is shown.
     QApplication::setQuitOnLastWindowClosed(false);
     appName = QGuiApplication::applicationDisplayName();
     QApplication::setStyle(new qtui::FocusStyle);
+    // Qt fills a tall gradient, a scroll bar's groove, on its global thread pool, a slice
+    // per 64 lines, while the filling thread waits: seven threads, each with its stack and
+    // heap kept for half a minute, for one scroll bar of the settings page. One does the
+    // same fills; the program itself gives the pool no work.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // The interface is Chinese, Qt's own texts too (an edit's context menu, for one).
     auto* translator = new QTranslator(app.get());
     if (translator->load(QStringLiteral("qtbase_zh_CN"),

@@ -417,7 +417,7 @@ void QtWindow::MoveTo(int x, int y) {
     widget_->move(DesignPixels(x), DesignPixels(y));
 }
 void QtWindow::SetIcon(int iconId) {
-    widget_->setWindowIcon(core_.icons.Get(iconId));
+    widget_->setWindowIcon(core_.icons.ForWindow(iconId));
 }
 
 void QtWindow::DestroyWindow() {

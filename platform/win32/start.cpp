@@ -49,6 +49,8 @@ std::string EnvironmentValue(const char* name) {
     return ToCodePage(kCpUtf8, value);
 }
 
+void UseOneHeap() {}
+
 void UseParentConsole() {
     bool out = Inherited(STD_OUTPUT_HANDLE);
     bool err = Inherited(STD_ERROR_HANDLE);

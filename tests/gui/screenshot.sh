@@ -16,4 +16,6 @@ fi
 
 [ $# -eq 2 ] || { echo "usage: $0 PROGRAM OUTDIR" >&2; exit 2; }
 mkdir -p "$2"
-exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp" "$0" --inside "$1" "$2"
+# -noreset: a server resets when its last client leaves (a poll of xdotool's, say) and
+# refuses the clients that come meanwhile (the tray, the program).
+exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24 -dpi 96 -nolisten tcp -noreset" "$0" --inside "$1" "$2"

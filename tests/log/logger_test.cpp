@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -123,11 +126,14 @@ class LogWindow : public plat::MessageHandler {
     plat::LRESULT WindowProc(plat::HWND, unsigned msg, plat::WPARAM, plat::LPARAM l) override {
         if (msg == WM_LOG_APPEND) {
             lines.emplace_back(reinterpret_cast<const char16_t*>(l));
+            if (afterLine)
+                afterLine();
             // The UI thread logs from inside its own handling too, as the program does.
         }
         return 0;
     }
     std::vector<std::u16string> lines;
+    std::function<void()> afterLine;
 };
 
 constexpr plat::DialogTemplate kTemplate{1, u"log", 100,   100,   u"MS Shell Dlg",
@@ -220,6 +226,40 @@ TEST_F(LoggerThreads, LinesLoggedAfterShutdownReachNobody) {
     for (auto& t : workers)
         t.join();
     EXPECT_GT(seen, 0u);
+}
+
+// A worker that keeps ahead of the window (each line handed on finds the next one already
+// committed) still leaves the UI thread to its loop between its lines: a task posted
+// meanwhile runs while the worker logs on, and the lines come in order.
+TEST_F(LoggerThreads, AWorkerAheadOfTheWindowLeavesTheUiThreadToItsLoop) {
+    constexpr int kLines = 2000;
+    std::atomic<int> committed{0};
+    std::atomic<int> received{0};
+    window.afterLine = [&] {
+        const int n = ++received;
+        while (committed < std::min(n + 1, kLines))
+            std::this_thread::yield();
+    };
+    std::thread worker([&] {
+        for (int i = 0; i < kLines; ++i) {
+            while (received < i - 2)  // a few lines ahead, no more
+                std::this_thread::yield();
+            log.begin(3) << i << u" ahead\r\n";
+            log.end();
+            ++committed;
+        }
+    });
+    EXPECT_TRUE(ui.PumpUntil([&] { return received >= 10; }, std::chrono::seconds(30)));
+    int receivedWhenRan = -1;
+    ui.PostTask(hwnd, [&] { receivedWhenRan = received; });
+    EXPECT_TRUE(ui.PumpUntil([&] { return receivedWhenRan >= 0 && received == kLines; },
+                             std::chrono::seconds(60)));
+    worker.join();
+    window.afterLine = nullptr;
+    EXPECT_LT(receivedWhenRan, kLines) << "the task waited for the worker's last line";
+    ASSERT_EQ(window.lines.size(), size_t(kLines));
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(Narrow(Text(window.lines[i])), std::to_string(i) + " ahead\r\n");
 }
 
 }  // namespace

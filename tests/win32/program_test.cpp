@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
-#include <thread>
 
 #include "peers.h"
 #include "platform/codepage.h"
@@ -55,26 +55,44 @@ bool RunProgram(const std::u16string& arguments, ProgramRun& run) {
         ::CloseHandle(readEnd);
         return false;
     }
-    // The output is read on a thread of its own, so a program that never ends cannot hold
-    // the test beyond its minute: once it is ended, its end of the pipe closes.
-    std::thread reader([&run, readEnd] {
-        char buffer[4096];
-        DWORD n = 0;
-        while (::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-            run.output.append(buffer, n);
+    // The output is read while the program runs (a full pipe would hold it up), and once it
+    // has ended, up to what the pipe holds: its end of the pipe may outlive it, in a process
+    // it started (Wine starts its desktop process from the first program that needs one,
+    // with that program's standard handles).
+    const ULONGLONG deadline = ::GetTickCount64() + 60000;
+    bool ended = false;
+    bool inTime = true;
+    for (;;) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) {
+            break;  // every write end is closed and nothing is left
         }
-    });
-    bool ended = ::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
-    if (!ended) {
-        ::TerminateProcess(process.hProcess, 99);
-        ::WaitForSingleObject(process.hProcess, 10000);
+        if (available > 0) {
+            char buffer[4096];
+            DWORD n = 0;
+            if (!::ReadFile(readEnd, buffer, std::min<DWORD>(available, sizeof buffer), &n,
+                            nullptr)) {
+                break;
+            }
+            run.output.append(buffer, n);
+            continue;
+        }
+        if (ended) {
+            break;
+        }
+        ended = ::WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0;
+        if (!ended && ::GetTickCount64() > deadline) {
+            ::TerminateProcess(process.hProcess, 99);
+            ::WaitForSingleObject(process.hProcess, 10000);
+            ended = true;
+            inTime = false;
+        }
     }
-    reader.join();
     ::CloseHandle(readEnd);
     ::GetExitCodeProcess(process.hProcess, &run.exitCode);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    return ended;
+    return inTime;
 }
 
 class Program : public ::testing::Test {

@@ -4,7 +4,7 @@
 // exit, and that a second start on the folder brings the running window up.
 // Usage: gui_driver ZEMBRA_EXE WORKDIR URL
 //   WORKDIR gets settings.ini; URL serves the address 203.0.113.7.
-// Before the exit it writes WORKDIR\shot.request and waits (at most 20 s) for
+// Before the exit it writes WORKDIR\shot.request and waits (at most 30 s) for
 // WORKDIR\shot.done, so that the script around it can take a screenshot.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -32,6 +32,10 @@ constexpr int kIntervalEdit = 1002;
 constexpr int kSourceEdit = 1000;
 constexpr int kSaveButton = 1007;
 constexpr int kNoteLabel = 1017;
+
+// How long the driver waits for the program to do what it was asked: enough for a loaded
+// machine; a wait ends as soon as its condition holds.
+constexpr DWORD kPatience = 30000;
 
 int g_failures = 0;
 
@@ -208,14 +212,14 @@ int wmain(int argc, wchar_t** argv) {
         }
         HWND w = nullptr;
         WaitFor([&] { return (w = FindDialog(startTitle)) != nullptr && TrayIconPresent(w); },
-                20000);
+                kPatience);
         Check(w != nullptr, "started with hide, the window exists");
         if (w) {
             Sleep(300);
             Check(!IsWindowVisible(w), "started with hide, the window stays hidden");
             Check(TrayIconPresent(w), "started with hide, the tray icon is there");
             PostMessageW(w, kTrayNotify, kTrayId, WM_RBUTTONUP);
-            Check(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 5000),
+            Check(WaitFor([&] { return IsWindowVisible(w) != FALSE; }, kPatience),
                   "a click on the tray icon shows the hidden window");
             // Hidden again, a second start on the folder brings the window up and ends.
             PostMessageW(w, WM_CLOSE, 0, 0);
@@ -240,7 +244,7 @@ int wmain(int argc, wchar_t** argv) {
             }
             Click(w, kExitButton);
         }
-        Check(WaitForSingleObject(hidden.hProcess, 10000) == WAIT_OBJECT_0,
+        Check(WaitForSingleObject(hidden.hProcess, kPatience) == WAIT_OBJECT_0,
               "the hidden start ends with 退出");
         TerminateProcess(hidden.hProcess, 1);  // no-op once it has ended
         CloseHandle(hidden.hProcess);
@@ -253,16 +257,17 @@ int wmain(int argc, wchar_t** argv) {
 
     // Start-up: no address yet, the window titled with it, shown, the tray icon there.
     HWND main = nullptr;
-    WaitFor([&] { return (main = FindDialog(startTitle)) != nullptr; }, 20000);
+    WaitFor([&] { return (main = FindDialog(startTitle)) != nullptr; }, kPatience);
     Check(main != nullptr, "the main window is found by its caption", startTitle);
     if (!main) {
         TerminateProcess(pi.hProcess, 1);
         return 1;
     }
-    Check(WaitFor([&] { return IsWindowVisible(main) != FALSE; }, 5000), "the window is shown");
+    Check(WaitFor([&] { return IsWindowVisible(main) != FALSE; }, kPatience),
+          "the window is shown");
     Check((GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0,
           "the window has a taskbar button");
-    Check(WaitFor([&] { return TrayIconPresent(main); }, 5000), "the tray icon is added");
+    Check(WaitFor([&] { return TrayIconPresent(main); }, kPatience), "the tray icon is added");
     HWND setting = PageWith(main, kSaveButton, 0);
     HWND log = PageWith(main, kLogEdit, kSaveButton);
     Check(setting && IsWindowVisible(setting), "the settings page is shown at start");
@@ -294,26 +299,27 @@ int wmain(int argc, wchar_t** argv) {
             }
             return false;
         },
-        5000);
+        kPatience);
     Check(box != nullptr, "a rejected interval shows a message box owned by the window");
     if (box) {
         Check(!IsWindowEnabled(main), "the window takes no input while the box is open");
         PostMessageW(box, WM_COMMAND, IDOK, 0);
-        Check(WaitFor([&] { return !IsWindow(box); }, 5000), "the message box closes");
+        Check(WaitFor([&] { return !IsWindow(box); }, kPatience), "the message box closes");
     }
     Check(
         WaitFor(
             [&] { return TextOf(GetDlgItem(setting, kNoteLabel)) == L"保存失败,详情请查看日志."; },
-            3000),
+            kPatience),
         "the note reports the failed save", TextOf(GetDlgItem(setting, kNoteLabel)));
     SendMessageW(GetDlgItem(setting, kIntervalEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1"));
 
     // Run: the log page comes to the front, the check reports the address in the title.
     Click(main, kRunButton);
     const std::wstring runTitle = std::wstring(kAddress) + L" - " + kCaption;
-    bool titled = WaitFor([&] { return Title(main) == runTitle; }, 20000);
+    bool titled = WaitFor([&] { return Title(main) == runTitle; }, kPatience);
     Check(titled, "after Run the title shows the address", Title(main));
-    Check(WaitFor([&] { return BalloonShows(kAddress); }, 3000), "a balloon shows the address");
+    Check(WaitFor([&] { return BalloonShows(kAddress); }, kPatience),
+          "a balloon shows the address");
     Check(TextOf(GetDlgItem(main, kRunButton)) == L"停止", "the run button reads 停止",
           TextOf(GetDlgItem(main, kRunButton)));
     Check(IsWindowVisible(log) && !IsWindowVisible(setting), "the log page is in front");
@@ -325,37 +331,43 @@ int wmain(int argc, wchar_t** argv) {
     // The About box, through the system-menu command; the window waits for it.
     PostMessageW(main, WM_SYSCOMMAND, kAboutCommand, 0);
     HWND about = nullptr;
-    WaitFor([&] { return (about = FindDialog(L"关于 Zembra")) != nullptr; }, 5000);
+    WaitFor([&] { return (about = FindDialog(L"关于 Zembra")) != nullptr; }, kPatience);
     Check(about != nullptr, "the About box opens");
     if (about) {
+        // A dialog box shows once its loop first waits, and a button of one not yet active
+        // may miss its click: the user clicks what is in front.
+        Check(WaitFor([&] { return IsWindowVisible(about) && GetForegroundWindow() == about; },
+                      kPatience),
+              "the About box shows in front");
         Check(GetWindow(about, GW_OWNER) == main, "the About box is owned by the window");
         Check(!IsWindowEnabled(main), "the window takes no input while the About box is open");
         Click(about, IDOK);
-        Check(WaitFor([&] { return !IsWindow(about); }, 5000), "确定 closes the About box");
-        Check(WaitFor([&] { return IsWindowEnabled(main) != FALSE; }, 2000),
+        Check(WaitFor([&] { return !IsWindow(about); }, kPatience), "确定 closes the About box");
+        Check(WaitFor([&] { return IsWindowEnabled(main) != FALSE; }, kPatience),
               "the window takes input again");
     }
 
     // Stop, close into the tray, and back with a click on the icon.
     Click(main, kRunButton);
-    Check(WaitFor([&] { return TextOf(GetDlgItem(main, kRunButton)) == L"运行"; }, 5000),
+    Check(WaitFor([&] { return TextOf(GetDlgItem(main, kRunButton)) == L"运行"; }, kPatience),
           "Stop turns the button back to 运行");
     PostMessageW(main, WM_CLOSE, 0, 0);
-    Check(WaitFor([&] { return !IsWindowVisible(main); }, 5000), "the close box hides the window");
+    Check(WaitFor([&] { return !IsWindowVisible(main); }, kPatience),
+          "the close box hides the window");
     Check(IsWindow(main) && TrayIconPresent(main), "the program stays in the tray");
     PostMessageW(main, kTrayNotify, kTrayId, WM_LBUTTONUP);
-    Check(WaitFor([&] { return IsWindowVisible(main) && !IsIconic(main); }, 5000),
+    Check(WaitFor([&] { return IsWindowVisible(main) && !IsIconic(main); }, kPatience),
           "a click on the tray icon shows the window again");
 
     // A look at the window, taken by the script around us.
     std::wstring request = dir + L"\\shot.request";
     std::wstring done = dir + L"\\shot.done";
     WriteFileText(request, "");
-    WaitFor([&] { return FileExists(done); }, 20000);
+    WaitFor([&] { return FileExists(done); }, kPatience);
 
     // Exit: the icon goes, then the window, then the program, with code 0.
     Click(main, kExitButton);
-    DWORD waited = WaitForSingleObject(pi.hProcess, 10000);
+    DWORD waited = WaitForSingleObject(pi.hProcess, kPatience);
     Check(waited == WAIT_OBJECT_0, "退出 ends the program");
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);

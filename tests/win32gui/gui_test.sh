@@ -37,7 +37,7 @@ fi
 # and the prefix are there; run alone, the test makes its own.
 if [ -z "${DISPLAY:-}" ]; then
     exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break

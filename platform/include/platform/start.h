@@ -15,6 +15,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // The value of an environment variable in UTF-8; empty when it is not set.
 std::string EnvironmentValue(const char* name);
 
+// Keeps the allocations of every thread in one heap. The program's workers are few and
+// short-lived; glibc would give each one that allocates while another does a heap of its
+// own, whose pages stay resident for the program's life. Called before any thread starts;
+// nothing to do on Windows.
+void UseOneHeap();
+
 // Makes standard output and standard error reach the console the program was started
 // from. A Windows program built for the desktop has none of its own: it writes to its
 // parent's console, unless its output was redirected to a file or a pipe, which is kept;
