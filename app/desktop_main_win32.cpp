@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include "desktop_module.h"
 #include "one_program.h"
 #include "platform/single_instance.h"
@@ -23,7 +21,7 @@ int RunDesktop(int, char**, const CommandLine& line) {
             ui.PostTask(hwnd, [&ui, hwnd] {
                 if (g_pMainDlg && g_pMainDlg->GetSafeHwnd()) {
                     g_pMainDlg->RestoreWindow();
-                    ::SetForegroundWindow(static_cast<::HWND>(ui.NativeHandle(hwnd)));
+                    ui.BringToFront(hwnd);
                 }
             });
         });

@@ -300,4 +300,10 @@ void* Win32Ui::NativeHandle(HWND hwnd) const {
     return core_->NativeOf(hwnd);
 }
 
+void Win32Ui::BringToFront(HWND hwnd) const {
+    if (::HWND native = core_->NativeOf(hwnd)) {
+        ::SetForegroundWindow(native);
+    }
+}
+
 }  // namespace plat

@@ -38,8 +38,11 @@ class Win32Ui : public Ui {
     static void SetStartShowCommand(int cmd);
 
     // The system's handle of a live window (an HWND__* of <windows.h>), null when the
-    // window is gone; for tests and the program's own Win32 glue.
+    // window is gone; for tests.
     void* NativeHandle(HWND hwnd) const;
+    // Puts a live window in front of the others (a later start asked for it and gave us
+    // the right to); nothing when the window is gone.
+    void BringToFront(HWND hwnd) const;
 
     struct Core;
 
