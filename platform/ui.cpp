@@ -6,7 +6,11 @@ namespace {
 Ui* g_ui = nullptr;
 }
 
-Ui& TheUi() { return *g_ui; }
-void SetUi(Ui* ui) { g_ui = ui; }
+Ui& TheUi() {
+    return *g_ui;
+}
+void SetUi(Ui* ui) {
+    g_ui = ui;
+}
 
 }  // namespace plat

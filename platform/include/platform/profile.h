@@ -93,12 +93,13 @@ class ProfileFile {
     const std::u16string& Path() const { return path_; }
     void SetPath(std::u16string path) { path_ = std::move(path); }
 
-    int GetProfileIntW(std::u16string_view section, std::u16string_view key, int defaultValue) const;
+    int GetProfileIntW(std::u16string_view section, std::u16string_view key,
+                       int defaultValue) const;
     std::u16string GetProfileStringW(std::u16string_view section, std::u16string_view key,
-                                    std::u16string_view defaultValue) const;
+                                     std::u16string_view defaultValue) const;
     bool WriteProfileIntW(std::u16string_view section, std::u16string_view key, int value) const;
     bool WriteProfileStringW(std::u16string_view section, std::u16string_view key,
-                            std::u16string_view value) const;
+                             std::u16string_view value) const;
 
     // The whole file at once, for callers that read or write many keys together.
     Profile Read() const;  // empty when the file cannot be read
