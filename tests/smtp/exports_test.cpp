@@ -60,9 +60,9 @@ TEST(Exports, OnlyTheSevenFunctionsAreVisible) {
         names.insert(name);
     }
     ASSERT_EQ(pclose(pipe), 0) << command;
-    const std::set<std::string> expected = {"SMTP_Connect",     "SMTP_Create",     "SMTP_Debug",
-                                            "SMTP_Destroy",     "SMTP_Disconnect", "SMTP_Login",
-                                            "SMTP_SendTextMail"};
+    const std::set<std::string> expected = {"SMTP_Connect",      "SMTP_Create",      "SMTP_Debug",
+                                            "SMTP_Destroy",      "SMTP_Disconnect",  "SMTP_Login",
+                                            "SMTP_SendTextMail", "SMTP_GetLastError"};
     EXPECT_EQ(names, expected);
 }
 
