@@ -80,6 +80,11 @@ inline constexpr char16_t kMailLoginFailed[] = u"邮件发送失败:登录失败
 inline constexpr char16_t kMailLoggedIn[] = u"登录成功 ";
 inline constexpr char16_t kMailLoggedInEnd[] = u" ...\r\n";
 inline constexpr char16_t kMailSendFailed[] = u"邮件发送失败:未知原因.\r\n";
+// After a failure: why, as the mail library tells it.
+inline constexpr char16_t kMailReason[] = u"原因: ";
+inline constexpr char16_t kMailReasonEnd[] = u"\r\n";
+// No password set: the mail goes out without a login.
+inline constexpr char16_t kMailNoLogin[] = u"未设置密码,不登录直接发送.\r\n";
 inline constexpr char16_t kMailSent[] = u"邮件发送成功,";
 inline constexpr char16_t kMailSentArrow[] = u" -> ";
 inline constexpr char16_t kMailSignatureGap[] = u"\r\n\r\n";

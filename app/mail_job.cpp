@@ -32,6 +32,30 @@ void Report(const MailJob& job, bool ok) {
                        ok ? reinterpret_cast<plat::LPARAM>(job.strNewIP.c_str()) : 0);
 }
 
+// The reason the library gives for the failure just logged, as a line of its own.
+void LogReason(SMTP_HANDLE smtp) {
+    constexpr int kReasonSize = 256;
+    SMTP_CHAR reason[kReasonSize] = {};
+    if (SMTP_GetLastError(smtp, reason, kReasonSize)) {
+        LogMessage(kMailReason, reinterpret_cast<const char16_t*>(reason), kMailReasonEnd);
+    }
+}
+
+// Logs in when a password is set; a server that relays without a login gets none.
+bool LogIn(SMTP_HANDLE smtp, const MailJob& job) {
+    if (job.strPwd.empty()) {
+        LogMessage(kMailNoLogin);
+        return true;
+    }
+    if (!SMTP_Login(smtp, SmtpText(job.strUserName.c_str()), SmtpText(job.strPwd.c_str()))) {
+        LogMessage(kMailLoginFailed);
+        LogReason(smtp);
+        return false;
+    }
+    LogMessage(kMailLoggedIn, job.strUserName, kMailLoggedInEnd);
+    return true;
+}
+
 }  // namespace
 
 std::u16string GetHostName() {
@@ -79,16 +103,15 @@ void MailWorker(void* param) {
     const std::u16string server = MailServerText(job->strSmtp, job->nSecurity);
     if (!SMTP_Connect(smtp, SmtpText(server.c_str()), job->Port)) {
         LogMessage(kMailNoConnect, job->strSmtp, kDotEnd);
+        LogReason(smtp);
     } else {
         LogMessage(kMailConnected, job->strSmtp, kDotEnd);
-        if (!SMTP_Login(smtp, SmtpText(job->strUserName.c_str()), SmtpText(job->strPwd.c_str()))) {
-            LogMessage(kMailLoginFailed);
-        } else {
-            LogMessage(kMailLoggedIn, job->strUserName, kMailLoggedInEnd);
+        if (LogIn(smtp, *job)) {
             if (!SMTP_SendTextMail(
                     smtp, SmtpText(job->strSubject.c_str()), SmtpText(job->strContent.c_str()),
                     SmtpText(job->strUserName.c_str()), SmtpText(job->strRecvName.c_str()))) {
                 LogMessage(kMailSendFailed);
+                LogReason(smtp);
             } else {
                 LogMessage(kMailSent, job->strUserName, kMailSentArrow, job->strRecvName, kDotEnd);
                 // The session ends with its QUIT before the result goes out, so a run

@@ -72,7 +72,8 @@ void CZembraDlg::TestMail(const std::u16string& server, int port, int security,
                           const std::u16string& body) {
     ShowPage(1);
     LogMessage(kMailTestStart);
-    if (server.empty() || user.empty() || password.empty() || recipients.empty() || body.empty()) {
+    // An empty password tries a server that takes mail without a login.
+    if (server.empty() || user.empty() || recipients.empty() || body.empty()) {
         LogMessage(kMailTestEmpty);
         FinishTest(false);
         return;

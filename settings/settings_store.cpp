@@ -152,8 +152,9 @@ const char16_t* Refusal(const CSettingPage& page) {
         return kNoStar;
     }
     if (page.bSendEmail) {
-        if (page.strSmtp.empty() || page.strUserName.empty() || page.strPwd.empty() ||
-            page.strRecvName.empty()) {
+        // No password is a server that takes mail without a login; the user name is still
+        // the sender's address.
+        if (page.strSmtp.empty() || page.strUserName.empty() || page.strRecvName.empty()) {
             return kMailIncomplete;
         }
         if (page.strContent.empty()) {

@@ -216,8 +216,7 @@ TEST_P(MailRefusals, AnEmptyRequiredFieldIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, MailRefusals,
-                         ::testing::Values(IDC_SMTP, IDC_USER_NAME, IDC_PASSWORD, IDC_RECV_NAME,
-                                           IDC_CONTENT));
+                         ::testing::Values(IDC_SMTP, IDC_USER_NAME, IDC_RECV_NAME, IDC_CONTENT));
 
 TEST_F(PageTests, CommandTestRunsTheUnsavedCommandWithTestIpTxt) {
     Config config;

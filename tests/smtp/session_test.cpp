@@ -450,6 +450,60 @@ TEST(Session, ServerRefusingEhloIsGreetedWithHelo) {
 
 // An address or subject holding a line break would end its command or header line and
 // start one of the sender's choosing; such a mail is refused before anything is sent.
+// The login follows what the reply to EHLO lists: LOGIN first, then PLAIN, and nothing at
+// all, not even the user name, when it lists neither.
+TEST(Session, LoginMechanismFollowsTheOffer) {
+    const std::vector<Step> login = {Hear(), Say("334 VXNlcm5hbWU6\r\n"),
+                                     Hear(), Say("334 UGFzc3dvcmQ6\r\n"),
+                                     Hear(), Say("235 OK\r\n")};
+    const std::vector<Step> plain = {Hear(), Say("334 \r\n"), Hear(), Say("235 OK\r\n")};
+    const std::string loginSent = "AUTH LOGIN\r\ndXNlcg==\r\nc2VjcmV0\r\n";
+    // Base64 of NUL, "user", NUL, "secret".
+    const std::string plainSent = "AUTH PLAIN\r\nAHVzZXIAc2VjcmV0\r\n";
+    struct Case {
+        const char* name;
+        std::string ehloReply;
+        std::vector<Step> exchange;
+        int result;
+        const char16_t* reason;
+        std::string sent;  // after EHLO, before QUIT
+    };
+    const Case cases[] = {
+        {"none listed", "250-test\r\n250 SIZE 1000\r\n", login, 1, u"OK", loginSent},
+        {"both", "250-test\r\n250 AUTH PLAIN LOGIN\r\n", login, 1, u"OK", loginSent},
+        {"the older form", "250-test\r\n250 AUTH=LOGIN\r\n", login, 1, u"OK", loginSent},
+        {"only PLAIN", "250-test\r\n250-AUTH CRAM-MD5 plain\r\n250 8BITMIME\r\n", plain, 1, u"OK",
+         plainSent},
+        {"PLAIN refused",
+         "250-test\r\n250 AUTH PLAIN\r\n",
+         {Hear(), Say("334 \r\n"), Hear(), Say("535 5.7.8 no\r\n")},
+         0,
+         u"535 5.7.8 no",
+         plainSent},
+        {"neither",
+         "250-test\r\n250 AUTH CRAM-MD5 XOAUTH2\r\n",
+         {},
+         0,
+         u"SMTP server offers no usable login",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Step> script = {Say("220 test\r\n"), Hear(), Say(c.ehloReply)};
+        script.insert(script.end(), c.exchange.begin(), c.exchange.end());
+        script.push_back(Hear());
+        script.push_back(Say("221 Bye\r\n"));
+        ScriptedServer server(script);
+        {
+            auto session = NewSession();
+            ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
+            EXPECT_EQ(session->Login(u"user", u"secret"), c.result);
+            EXPECT_EQ(session->GetReason(), c.reason) << Utf8(session->GetReason());
+        }
+        EXPECT_EQ(server.Received(), Ehlo() + c.sent + "QUIT\r\n");
+    }
+}
+
 TEST(Session, LineBreaksInAddressesAndSubjectAreRefused) {
     struct Case {
         const char* name;
