@@ -17,6 +17,7 @@ constexpr int kShortTimeout = 1000;  // milliseconds for a whole session; stalls
 class FixedDateMail : public CTextMail {
   public:
     std::u16string GetDate() override { return u"Mon, 1 Mar 2021 09:05:03 -0000"; }
+    std::u16string MakeMessageId() override { return u"1.2@zembra.test"; }
 };
 
 std::string Ehlo() {
