@@ -100,6 +100,24 @@ TEST_F(RealServer, DeliversAChineseMail) {
     EXPECT_NE(raw.find("\r\nTo: <owner@example.cn>,<second@example.cn>\r\n"), std::string::npos)
         << raw;
     EXPECT_NE(raw.find("\r\nContent-Type:text/plain; charset=GB2312\r\n"), std::string::npos);
+    EXPECT_EQ(raw.find("\r\nMessage-ID: <"), raw.find("\r\n")) << raw;
+}
+
+// Characters GB2312 lacks arrive as they were written, under the GB18030 label.
+TEST_F(RealServer, DeliversTextBeyondGb2312) {
+    SMTP_HANDLE handle = SMTP_Create();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", port_), 1);
+    ASSERT_EQ(SMTP_Login(handle, u"zembra", u"s3cret:pass"), 1);
+    ASSERT_EQ(SMTP_SendTextMail(handle, u"朱镕基 €", u"价格 €5 😀\r\n", u"ip@example.cn",
+                                u"owner@example.cn"),
+              1);
+    EXPECT_EQ(SMTP_Destroy(handle), 1);
+    EXPECT_EQ(ReadFile(dir_ / "1.body"), "价格 €5 😀\r\n");
+    const std::string envelope = ReadFile(dir_ / "1.envelope");
+    EXPECT_NE(envelope.find("\nsubject 朱镕基 €\n"), std::string::npos) << envelope;
+    EXPECT_NE(ReadFile(dir_ / "1.eml").find("\r\nContent-Type:text/plain; charset=GB18030\r\n"),
+              std::string::npos);
 }
 
 TEST_F(RealServer, WrongPasswordFails) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "textcodec/mail_charset.h"
 #include "textmail.h"
@@ -167,6 +172,14 @@ TEST(MailCharset, Gb2312WhereItFitsGb18030Elsewhere) {
         EXPECT_EQ(std::u16string(text.charset), c.charset) << testing::PrintToString(c.bytes);
     }
 }
+
+#ifdef _WIN32
+// The run is under the code page it is meant for (ZEMBRA_EXPECT_ACP, 936 when unset).
+TEST(MailCharset, RunsUnderTheIntendedCodePage) {
+    const char* expected = std::getenv("ZEMBRA_EXPECT_ACP");
+    EXPECT_EQ(GetACP(), expected != nullptr ? static_cast<UINT>(std::atoi(expected)) : 936u);
+}
+#endif
 
 TEST(TextMail, SubjectAndBodyEachCarryTheLabelOfTheirBytes) {
     FixedDateMail mail;
