@@ -2,7 +2,11 @@
 // system's own chain engine against its trusted roots and the peer's name; Schannel's own
 // check is turned off so the reason of a failure can be told apart.
 #define SECURITY_WIN32
+// SCH_CREDENTIALS, the structure that reaches TLS 1.3, and what it is made of.
+#define SCHANNEL_USE_BLACKLISTS
 #include <windows.h>
+
+#include <subauth.h>
 
 #include <schannel.h>
 #include <security.h>
