@@ -191,13 +191,31 @@ bool HttpClient::sendRequest() {
 }
 
 const char* HttpClient::buildRequest(const char* path, const char* host, std::int32_t* size) {
-    auto put = [this](const char* text) {
-        request.append(text, static_cast<std::int32_t>(std::strlen(text)));
+    return buildRequest(path, host, HttpRequest{}, size);
+}
+
+const char* HttpClient::buildRequest(const char* path, const char* host, const HttpRequest& asked,
+                                     std::int32_t* size) {
+    auto put = [this](std::string_view text) {
+        request.append(text.data(), static_cast<std::int32_t>(text.size()));
+    };
+    auto line = [&put](std::string_view text) {
+        put(text);
+        put("\r\n");
+    };
+    auto asks = [&asked](std::string_view name) {
+        return std::any_of(asked.headers.begin(), asked.headers.end(),
+                           [name](const std::string& h) { return IsHeaderNamed(h, name); });
     };
     request.clear();
-    put("GET ");
+    if (!std::all_of(asked.headers.begin(), asked.headers.end(),
+                     [](const std::string& h) { return IsUsableHeaderLine(h); })) {
+        return nullptr;
+    }
+    put(MethodName(asked.method));
+    put(" ");
     put(path != nullptr ? path : "");
-    put(" HTTP/1.1\r\n");
+    line(" HTTP/1.1");
     put("Host: ");
     put(host != nullptr ? host : "");
     if (port != defaultPort) {
@@ -206,11 +224,23 @@ const char* HttpClient::buildRequest(const char* path, const char* host, std::in
         put(":");
         put(digits);
     }
-    put("\r\n");
-    put("Accept: */*\r\n");
-    put("User-Agent: Zembra/1.04 (compatible; MSIE 8.00; Firefox 3.6; U; Windows)\r\n");
-    put("Connection: close\r\n");
-    put("\r\n");
+    line("");
+    if (!asks("Accept")) {
+        line("Accept: */*");
+    }
+    if (!asks("User-Agent")) {
+        line("User-Agent: Zembra/1.04 (compatible; MSIE 8.00; Firefox 3.6; U; Windows)");
+    }
+    for (const std::string& header : asked.headers) {
+        line(header);
+    }
+    if (asked.method != HttpMethod::Get || !asked.body.empty()) {
+        put("Content-Length: ");
+        line(std::to_string(asked.body.size()));
+    }
+    line("Connection: close");
+    line("");
+    put(asked.body);
     if (size != nullptr) {
         *size = request.length;
     }

@@ -7,6 +7,7 @@
 
 #include "iplookup/byte_buffer.h"
 #include "iplookup/byte_stream.h"
+#include "iplookup/http_request.h"
 #include "iplookup/tls_stream.h"
 #include "platform/socket.h"
 
@@ -35,6 +36,10 @@ class HttpClient {
     // Builds the request for path and host into request; returns its bytes, their number
     // in *size.
     const char* buildRequest(const char* path, const char* host, std::int32_t* size);
+    // The same with the method, header lines and body asked; the plain GET above is this
+    // with nothing asked. Null, and nothing built, when a header line is unusable.
+    const char* buildRequest(const char* path, const char* host, const HttpRequest& asked,
+                             std::int32_t* size);
     // Sends the built request whole. False when it could not.
     bool sendRequest();
     // Reads the head up to its empty line and not one byte further, so the body starts
