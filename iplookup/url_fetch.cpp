@@ -23,7 +23,8 @@ bool IsWebAddress(std::u16string_view url) {
 }
 
 bool SameOrigin(const UrlParts& a, const UrlParts& b) {
-    return a.bTls == b.bTls && a.nPort == b.nPort && EqualsIgnoringAsciiCase(a.strServer, b.strServer);
+    return a.bTls == b.bTls && a.nPort == b.nPort &&
+           EqualsIgnoringAsciiCase(a.strServer, b.strServer);
 }
 
 // The request up to the head of its answer, over a connection of its own.
@@ -66,9 +67,8 @@ HttpRequest NextRequest(int status, const HttpRequest& asked, bool sameOrigin) {
     if (status == 303 || ((status == 301 || status == 302) && asked.method == HttpMethod::Post)) {
         next.method = HttpMethod::Get;
         next.body.clear();
-        std::erase_if(next.headers, [](const std::string& h) {
-            return IsHeaderNamed(h, "Content-Type");
-        });
+        std::erase_if(next.headers,
+                      [](const std::string& h) { return IsHeaderNamed(h, "Content-Type"); });
     }
     if (!sameOrigin) {
         std::erase_if(next.headers, [](const std::string& h) {

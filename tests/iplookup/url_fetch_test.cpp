@@ -69,9 +69,18 @@ TEST(UrlFetchTest, SendsTheMethodHeadersAndBodyAsked) {
 // never sent: no connection is made for it.
 TEST(UrlFetchTest, HeaderLinesThatCannotBeSentAreRefusedBeforeConnecting) {
     const std::string bad[] = {
-        "X-A: 1\r\nX-B: 2", "X-A: 1\n", std::string("X-A: 1\0x", 8), "X-A: \x7f", "X-A 1",
-        ": 1", " X-A: 1", "X A: 1", "Host: other.example", "content-length: 5",
-        "Transfer-Encoding: chunked", "Connection: keep-alive",
+        "X-A: 1\r\nX-B: 2",
+        "X-A: 1\n",
+        std::string("X-A: 1\0x", 8),
+        "X-A: \x7f",
+        "X-A 1",
+        ": 1",
+        " X-A: 1",
+        "X A: 1",
+        "Host: other.example",
+        "content-length: 5",
+        "Transfer-Encoding: chunked",
+        "Connection: keep-alive",
     };
     ScriptedServer server(Receive("", "HTTP/1.1 200 OK\r\n\r\n"));
     for (const std::string& line : bad) {
@@ -83,8 +92,9 @@ TEST(UrlFetchTest, HeaderLinesThatCannotBeSentAreRefusedBeforeConnecting) {
     }
     // The one good request ends the server.
     UrlAnswer got;
-    EXPECT_EQ(FetchUrl(Url(server.port()), {HttpMethod::Get, {"X-Tab:\ta b"}, ""}, 200, Soon(), got),
-              FetchFailure::None);
+    EXPECT_EQ(
+        FetchUrl(Url(server.port()), {HttpMethod::Get, {"X-Tab:\ta b"}, ""}, 200, Soon(), got),
+        FetchFailure::None);
     EXPECT_EQ(server.Accepted(), 1);
 }
 
@@ -126,7 +136,8 @@ TEST(UrlFetchTest, EachFailureSaysWhich) {
     cases.push_back({"no head", Reply("HTTP/1.1 200 OK\r\n"), FetchFailure::ReceiveFailed});
     cases.push_back({"body cut short", Reply("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"),
                      FetchFailure::ReceiveFailed});
-    cases.push_back({"bad chunk size", Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"),
+    cases.push_back({"bad chunk size",
+                     Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"),
                      FetchFailure::ReceiveFailed});
     cases.push_back({"two lengths",
                      Reply("HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab"),
@@ -171,8 +182,8 @@ TEST(UrlFetchTest, RedirectsChangeTheRequestAsBrowsersDo) {
                          Case{307, "POST", true}, Case{308, "POST", true}}) {
         const std::string moved =
             "HTTP/1.1 " + std::to_string(c.status) + " Moved\r\nLocation: /next\r\n\r\n";
-        ScriptedServer server(std::vector<Script>{Receive("hello", moved),
-                                                  Receive(c.body ? "hello" : "", done)});
+        ScriptedServer server(
+            std::vector<Script>{Receive("hello", moved), Receive(c.body ? "hello" : "", done)});
         UrlAnswer got;
         EXPECT_EQ(FetchUrl(Url(server.port()), post, 200, Soon(), got), FetchFailure::None);
         EXPECT_EQ(got.body, "done");
