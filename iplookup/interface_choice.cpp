@@ -35,7 +35,8 @@ const plat::InterfaceAddress* ChooseAddress(const std::vector<plat::InterfaceAdd
     return chosen;
 }
 
-InterfaceChoice InterfaceAddressOf(const std::u16string& name, int family, std::u16string& address) {
+InterfaceChoice InterfaceAddressOf(const std::u16string& name, int family,
+                                   std::u16string& address) {
     std::vector<plat::InterfaceAddress> addresses;
     switch (plat::ReadInterfaceAddresses(name, addresses)) {
         case plat::InterfaceRead::NoInterface:

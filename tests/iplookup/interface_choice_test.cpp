@@ -47,15 +47,15 @@ InterfaceAddress With(InterfaceAddress a, F change) {
 TEST(InterfaceChoice, IPv6TakesOnlyAStableGlobalAddress) {
     const InterfaceAddress good = V6({0x20, 0x01, 0x0d, 0xb8, 0, 1}, u"2001:db8:1::1");
     const std::vector<InterfaceAddress> unsuitable = {
-        V6({0xfd, 0x00}, u"fd00::1"),                     // ULA
-        V6({0xfc, 0x00}, u"fc00::1"),                     // ULA
-        V6({0xfe, 0x80}, u"fe80::1"),                     // link-local
-        V6({0xff, 0x02}, u"ff02::1"),                     // multicast
-        V6({0, 0}, u"::1"),                               // loopback
+        V6({0xfd, 0x00}, u"fd00::1"),                                       // ULA
+        V6({0xfc, 0x00}, u"fc00::1"),                                       // ULA
+        V6({0xfe, 0x80}, u"fe80::1"),                                       // link-local
+        V6({0xff, 0x02}, u"ff02::1"),                                       // multicast
+        V6({0, 0}, u"::1"),                                                 // loopback
         V6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff}, u"::ffff:0.0.0.1"),  // mapped
         With(V6({0x20, 0x01}, u"temporary"), [](auto& a) { a.temporary = true; }),
         With(V6({0x20, 0x01}, u"deprecated"), [](auto& a) { a.deprecated = true; }),
-        V6({0x20, 0x01}, u"preferred 0", 0, 3600),        // deprecated by its lifetime
+        V6({0x20, 0x01}, u"preferred 0", 0, 3600),  // deprecated by its lifetime
         With(V6({0x20, 0x01}, u"tentative"), [](auto& a) { a.tentative = true; }),
         With(V6({0x20, 0x01}, u"duplicate"), [](auto& a) { a.duplicate = true; }),
         V4(203, 0, u"203.0.0.1"),
@@ -88,7 +88,7 @@ TEST(InterfaceChoice, IPv6TakesTheLongestLivedOfTheStableOnes) {
 
 TEST(InterfaceChoice, IPv4TakesTheFirstThatIsNeitherLoopbackNorLinkLocal) {
     const std::vector<InterfaceAddress> addresses = {
-        V4(127, 0, u"127.0.0.1"), V4(127, 5, u"127.5.0.1"), V4(169, 254, u"169.254.0.1"),
+        V4(127, 0, u"127.0.0.1"), V4(127, 5, u"127.5.0.1"),     V4(169, 254, u"169.254.0.1"),
         V4(0, 0, u"0.0.0.1"),     V6({0x20, 0x01}, u"2001::1"), V4(10, 0, u"10.0.0.1"),
         V4(203, 0, u"203.0.0.1"),
     };

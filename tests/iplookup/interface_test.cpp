@@ -49,13 +49,13 @@ std::string Records() {
         return "read failed";
     }
     for (const plat::InterfaceAddress& a : addresses) {
-        out << Utf8(a.text) << (a.deprecated ? " deprecated" : "") << (a.temporary ? " temporary" : "")
-            << (a.tentative ? " tentative" : "") << " preferred "
+        out << Utf8(a.text) << (a.deprecated ? " deprecated" : "")
+            << (a.temporary ? " temporary" : "") << (a.tentative ? " tentative" : "")
+            << " preferred "
             << (a.preferredLifetime == plat::kForever ? "forever"
-                                                      : a.preferredLifetime > 1900 &&
-                                                                a.preferredLifetime <= 2000
-                                                            ? "about 2000"
-                                                            : std::to_string(a.preferredLifetime))
+                : a.preferredLifetime > 1900 && a.preferredLifetime <= 2000
+                    ? "about 2000"
+                    : std::to_string(a.preferredLifetime))
             << "\n";
     }
     return out.str();
