@@ -56,6 +56,9 @@ std::u16string AddressText(int family, const std::uint8_t* bytes) {
 
 // One address of the dump when it belongs to the interface asked about.
 bool ReadAddress(const nlmsghdr* header, unsigned index, InterfaceAddress& address) {
+    if (header->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg))) {
+        return false;
+    }
     const auto* message = static_cast<const ifaddrmsg*>(NLMSG_DATA(header));
     if (message->ifa_index != index ||
         (message->ifa_family != AF_INET && message->ifa_family != AF_INET6)) {
@@ -118,9 +121,13 @@ bool ReadDump(int fd, unsigned index, std::vector<InterfaceAddress>& addresses) 
         if (got <= 0) {
             return false;
         }
-        int left = static_cast<int>(got);
-        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
-             header = NLMSG_NEXT(header, left)) {
+        const auto size = static_cast<std::size_t>(got);
+        for (std::size_t at = 0; at + sizeof(nlmsghdr) <= size;) {
+            const auto* header = reinterpret_cast<const nlmsghdr*>(buffer + at);
+            if (header->nlmsg_len < sizeof(nlmsghdr) || header->nlmsg_len > size - at) {
+                return false;  // a message that does not fit what came
+            }
+            at += NLMSG_ALIGN(header->nlmsg_len);
             if (header->nlmsg_type == NLMSG_DONE) {
                 return true;
             }

@@ -90,7 +90,8 @@ bool ReadUnicast(const IP_ADAPTER_UNICAST_ADDRESS& unicast, InterfaceAddress& ad
     address.temporary = unicast.SuffixOrigin == IpSuffixOriginRandom;
     address.deprecated = unicast.DadState == IpDadStateDeprecated;
     address.tentative = unicast.DadState == IpDadStateTentative;
-    address.duplicate = unicast.DadState == IpDadStateDuplicate || unicast.DadState == IpDadStateInvalid;
+    address.duplicate =
+        unicast.DadState == IpDadStateDuplicate || unicast.DadState == IpDadStateInvalid;
     address.preferredLifetime = unicast.PreferredLifetime;
     address.validLifetime = unicast.ValidLifetime;
     return true;
@@ -107,8 +108,8 @@ InterfaceRead ReadInterfaceAddresses(const std::u16string& name,
     }
     for (const IP_ADAPTER_ADDRESSES* adapter = list.first; adapter != nullptr;
          adapter = adapter->Next) {
-        if (name.empty() ||
-            (!SameName(adapter->FriendlyName, name) && !SameAdapterName(adapter->AdapterName, name))) {
+        if (name.empty() || (!SameName(adapter->FriendlyName, name) &&
+                             !SameAdapterName(adapter->AdapterName, name))) {
             continue;
         }
         for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress;
