@@ -2,9 +2,11 @@
 // side). Wine gives no address a DAD state or suffix origin of its own choosing to test
 // with, so the flags are tested on records (interface_choice_test) and here only what
 // Wine can show: finding an adapter by either of its names, and its addresses.
-#include <iphlpapi.h>
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <iphlpapi.h>
+// clang-format on
 
 #include <gtest/gtest.h>
 
