@@ -17,7 +17,8 @@ class UrlFetchNginxTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pki_.CreateTrusted()) << pki_.error;
-        for (auto [server, cert] : {std::pair{&good_, &pki_.loopback}, {&untrusted_, &pki_.untrusted}}) {
+        for (auto [server, cert] :
+             {std::pair{&good_, &pki_.loopback}, {&untrusted_, &pki_.untrusted}}) {
             server->UseTls(cert->certFile, cert->keyFile);
             server->AddServerConfig(
                 "        location = /hook { return 201 \"$request_method $content_length "
