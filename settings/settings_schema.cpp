@@ -53,10 +53,10 @@ SettingLookup FindSetting(std::u16string_view name, const SettingRow*& row) {
     const size_t dot = name.find(u'.');
     const SettingRow* found = nullptr;
     for (const SettingRow& r : kSettingRows) {
-        const bool match = dot == std::u16string_view::npos
-                               ? SameName(r.key, name)
-                               : SameName(r.section, name.substr(0, dot)) &&
-                                     SameName(r.key, name.substr(dot + 1));
+        const bool match =
+            dot == std::u16string_view::npos
+                ? SameName(r.key, name)
+                : SameName(r.section, name.substr(0, dot)) && SameName(r.key, name.substr(dot + 1));
         if (!match) {
             continue;
         }
