@@ -1,11 +1,13 @@
 // The settings by name, as the configuration command and the web page use them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "settings/password.h"
 #include "settings/setting_page.h"
+#include "settings/settings_help.h"
 #include "settings/settings_schema.h"
 #include "settings/settings_store.h"
 #include "settings_fixture.h"
@@ -28,20 +30,19 @@ TEST(SettingsSchema, ListsEveryKeyOfSettingsIniOnceInTheFilesOrder) {
         unique.insert(SettingName(row));
     }
     const std::vector<std::u16string> expected = {
-        u"SETTING.bAutoRun",    u"SETTING.bAlwaysReport", u"SETTING.bPop",
-        u"SETTING.strIPSource", u"SETTING.strFmt",        u"SETTING.nMinute",
-        u"EMAIL.bSendEmail",    u"EMAIL.strSmtp",         u"EMAIL.Port",
-        u"EMAIL.strUserName",   u"EMAIL.strPwd",          u"EMAIL.strRecvName",
-        u"EMAIL.strContent",    u"EMAIL.strSubject",      u"SETTING.bExec",
-        u"SETTING.strExec",     u"SETTING.bCheckIP",      u"EMAIL.nSecurity",
-        u"IP.LastIP"};
+        u"SETTING.bAutoRun", u"SETTING.bAlwaysReport", u"SETTING.bPop",     u"SETTING.strIPSource",
+        u"SETTING.strFmt",   u"SETTING.nMinute",       u"EMAIL.bSendEmail", u"EMAIL.strSmtp",
+        u"EMAIL.Port",       u"EMAIL.strUserName",     u"EMAIL.strPwd",     u"EMAIL.strRecvName",
+        u"EMAIL.strContent", u"EMAIL.strSubject",      u"SETTING.bExec",    u"SETTING.strExec",
+        u"SETTING.bCheckIP", u"EMAIL.nSecurity",       u"IP.LastIP"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(unique.size(), names.size());
 }
 
 TEST(SettingsSchema, FindsByFullNameOrBareKeyInAnyLetterCase) {
     const SettingRow* row = nullptr;
-    for (std::u16string_view name : {u"SETTING.nMinute", u"nMinute", u"setting.NMINUTE", u"NMinute"}) {
+    for (std::u16string_view name :
+         {u"SETTING.nMinute", u"nMinute", u"setting.NMINUTE", u"NMinute"}) {
         row = nullptr;
         ASSERT_EQ(FindSetting(name, row), SettingLookup::Found) << Utf8(std::u16string(name));
         EXPECT_EQ(row->key, u"nMinute");
@@ -153,6 +154,32 @@ TEST(SettingsSchema, EveryRowOnThePageHasItsControl) {
     }
 }
 
+// --help lists every key with what it takes and its default; the manual page names each.
+TEST(SettingsSchema, HelpAndManualListEveryKey) {
+    const std::string help = SettingsHelp();
+    EXPECT_NE(help.find("\n  SETTING.nMinute       1 to 1000000, default 10\n"), std::string::npos)
+        << help;
+    EXPECT_NE(help.find("\n  EMAIL.strPwd          up to 256 characters, kept enciphered"),
+              std::string::npos)
+        << help;
+    EXPECT_NE(help.find("\n  EMAIL.nSecurity       0 to 2, default: follows the port\n"),
+              std::string::npos)
+        << help;
+    EXPECT_NE(
+        help.find("\n  IP.LastIP             text, default 0.0.0.0; written by each report\n"),
+        std::string::npos)
+        << help;
+    const char* source = std::getenv("ZEMBRA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string manual = ReadBytes(std::string(source) + "/packaging/zembra.1");
+    for (const SettingRow& row : SettingRows()) {
+        const std::string name = Utf8(SettingName(row));
+        EXPECT_NE(help.find("\n  " + name + " "), std::string::npos) << name;
+        EXPECT_NE(manual.find("\n.B " + Utf8(std::u16string(row.key)) + "\n"), std::string::npos)
+            << name;
+    }
+}
+
 using SettingsByName = SettingsFixture;
 
 // Without the page: read, set by name, check as a save does, write, and read back.
@@ -163,8 +190,10 @@ TEST_F(SettingsByName, ReadSetCheckAndWriteWithoutThePage) {
     EXPECT_EQ(s.nMinute, 7);
     EXPECT_EQ(SetSettingText(Row(u"bSendEmail"), u"1", s), u"");
     EXPECT_EQ(std::u16string(SettingsRefusal(s)), u"配置保存失败, email设置都是必填项.\r\n");
-    for (auto [name, value] : {std::pair{u"strSmtp", u"s"}, {u"strUserName", u"u"},
-                               {u"strPwd", u"秘密"}, {u"strRecvName", u"r"}}) {
+    for (auto [name, value] : {std::pair{u"strSmtp", u"s"},
+                               {u"strUserName", u"u"},
+                               {u"strPwd", u"秘密"},
+                               {u"strRecvName", u"r"}}) {
         EXPECT_EQ(SetSettingText(Row(name), value, s), u"");
     }
     EXPECT_EQ(SettingsRefusal(s), nullptr);
