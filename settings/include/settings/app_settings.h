@@ -4,7 +4,7 @@
 // part they need (IP source, mail, command).
 //
 // A new setting is a field in its part, a row below and, when the page shows it, a
-// control in the page's template.
+// control id here and the control in the page's template.
 #pragma once
 
 #include <string>
@@ -12,7 +12,6 @@
 
 #include "platform/shell.h"
 #include "settings/build_config.h"
-#include "settings/setting_controls.h"
 
 // The designed defaults that other modules also name.
 inline constexpr const char16_t* kDefaultIPSource = ZEMBRA_DEFAULT_IP_SOURCE;
@@ -76,6 +75,37 @@ struct AppSettings : IpSourceSettings, MailSettings, CommandSettings {
 };
 
 extern AppSettings theSettings;
+
+// The controls of the setting page's template 129.
+enum SettingPageControl : int {
+    IDC_IP_SOURCE = 1000,
+    IDC_IP_FORMAT = 1001,
+    IDC_MINUTE = 1002,
+    IDC_SMTP = 1003,
+    IDC_SEND_EMAIL = 1004,
+    IDC_USER_NAME = 1005,
+    IDC_PASSWORD = 1006,
+    IDC_SAVE = 1007,
+    IDC_PORT = 1008,
+    IDC_RECV_NAME = 1009,
+    IDC_TEST_IP_SOURCE = 1010,
+    IDC_TEST_MAIL = 1011,
+    IDC_RUN_AT_BOOT = 1012,
+    IDC_AUTO_RUN = 1013,
+    IDC_EXEC = 1014,
+    IDC_EXEC_COMMAND = 1015,
+    IDC_TEST_COMMAND = 1016,
+    IDC_NOTE = 1017,
+    IDC_ALWAYS_REPORT = 1018,
+    IDC_POP = 1019,
+    IDC_CONTENT = 1020,
+    IDC_SUBJECT = 1021,
+    // The mail connection's security: one radio button for each value of nSecurity.
+    IDC_SECURITY_NONE = 1022,
+    IDC_SECURITY_STARTTLS = 1023,
+    IDC_SECURITY_TLS = 1024,
+    IDC_CHECK_IP = 1025,
+};
 
 // How a row's value is held, written and checked.
 enum class SettingKind {
