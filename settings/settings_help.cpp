@@ -1,7 +1,7 @@
 #include "settings/settings_help.h"
 
-#include "settings/settings_schema.h"
 #include <algorithm>
+#include "settings/settings_schema.h"
 
 #include "platform/codepage.h"
 
@@ -45,8 +45,9 @@ std::string Default(const SettingRow& row) {
 }  // namespace
 
 std::string SettingsHelp() {
-    std::string out = "\nSettings (settings.ini, SECTION.key; a value out of its range is logged at\n"
-                      "start and its default used):\n";
+    std::string out =
+        "\nSettings (settings.ini, SECTION.key; a value out of its range is logged at\n"
+        "start and its default used):\n";
     for (const SettingRow& row : SettingRows()) {
         std::string name = "  " + Utf8(SettingName(row));
         name.resize(std::max(name.size() + 1, kNameColumn), ' ');
