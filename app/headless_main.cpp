@@ -24,14 +24,15 @@ int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
         result = ok;
         ui.PostQuitMessage(0);
     };
+    CheckEngine& engine = dlg.Engine();
     if (test == "ip") {
-        dlg.TestIpSource(theSettings.strIPSource, theSettings.strFmt, theSettings.bCheckIP);
+        engine.TestIpSource(theSettings.strIPSource, theSettings.strFmt, theSettings.bCheckIP);
     } else if (test == "mail") {
-        dlg.TestMail(theSettings.strSmtp, theSettings.Port, theSettings.nSecurity,
-                     theSettings.strUserName, theSettings.strPwd, theSettings.strRecvName,
-                     theSettings.strSubject, theSettings.strContent);
+        engine.TestMail(theSettings.strSmtp, theSettings.Port, theSettings.nSecurity,
+                        theSettings.strUserName, theSettings.strPwd, theSettings.strRecvName,
+                        theSettings.strSubject, theSettings.strContent);
     } else {
-        dlg.TestCommand(theSettings.strExec);
+        engine.TestCommand(theSettings.strExec);
     }
     if (!result) {
         ui.Run();  // until the result, or an end signal
@@ -46,7 +47,7 @@ int RunOnce(plat::HeadlessUi& ui, CZembraDlg& dlg) {
         ui.PostQuitMessage(0);
     };
     if (!dlg.IsRunning()) {
-        dlg.StartQuery();
+        dlg.Engine().CheckNow();
     }
     if (!result) {
         ui.Run();  // until the result, or an end signal
@@ -73,9 +74,7 @@ int RunHeadless(const CommandLine& line) {
         } else if (line.once) {
             code = RunOnce(ui, *dlg);
         } else {
-            if (!dlg->IsRunning()) {
-                dlg->StartRunning();
-            }
+            dlg->Engine().Start();
             ui.Run();
             code = 0;
         }
