@@ -106,7 +106,8 @@ bool CZembraDlg::OnInitDialog() {
         [] { return plat::TheUi().IsUiThread(); },
         [hwnd](std::function<void()> task) { plat::TheUi().PostTask(hwnd, std::move(task)); },
         [hwnd](const std::u16string& line) {
-            plat::SendMessageW(hwnd, WM_LOG_APPEND, 0, reinterpret_cast<plat::LPARAM>(line.c_str()));
+            plat::SendMessageW(hwnd, WM_LOG_APPEND, 0,
+                               reinterpret_cast<plat::LPARAM>(line.c_str()));
         }}));
 
     m_hWnd->InsertListItem(IDC_LIST_PAGES, 0, kPageSettingName, IDI_SETTING);

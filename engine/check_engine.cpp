@@ -164,8 +164,8 @@ bool CheckEngine::RunCommandStep() {
         LogLine(kFileSaved, path);
         return true;
     }
-    const bool started = effects_.RunCommand(settings_.strExec, path,
-                                             CommandEnvironment(newIp_, lastIp_, path));
+    const bool started =
+        effects_.RunCommand(settings_.strExec, path, CommandEnvironment(newIp_, lastIp_, path));
     LogLine(started ? kRunOk : kRunFailed);
     return true;
 }

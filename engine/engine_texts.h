@@ -30,8 +30,8 @@ inline constexpr LogText kCannotCreate{u"无法创建文件: %1.", u"\r\n"};
 inline constexpr LogText kFileSaved{u"%1保存成功.", u"\r\n"};
 inline constexpr LogText kRunOk{u"运行成功.", u"\r\n"};
 inline constexpr LogText kRunFailed{u"运行失败.", u"\r\n"};
-inline constexpr LogText kTestNoCommand{
-    u"测试命令行结束,空白命令,在运行时将只保存文件IP.TXT.", u"\r\n"};
+inline constexpr LogText kTestNoCommand{u"测试命令行结束,空白命令,在运行时将只保存文件IP.TXT.",
+                                        u"\r\n"};
 inline constexpr LogText kTestNoModulePath{u"测试结束:无法获取当前路径.", u"\r\n"};
 inline constexpr LogText kTestNoSeparator{u"测试结束:诡异的路径,没有\\,无法处理.", u"\r\n"};
 inline constexpr LogText kTestCannotCreate{u"测试结束:无法创建文件: %1.", u"\r\n"};
@@ -42,8 +42,8 @@ inline constexpr LogText kTestRunFailed{u"测试结束:运行失败.", u"\r\n"};
 inline constexpr LogText kIpTestStart{u"开始测试IP源...", u"\r\n"};
 inline constexpr LogText kIpTestEmpty{u"测试结束: IP源或格式字符串不能为空.", u"\r\n"};
 inline constexpr LogText kIpTestNoHttp{u"测试结束: IP源要包含\"http://\" .", u"\r\n"};
-inline constexpr LogText kIpTestNoStar{
-    u"测试结束: 格式字符串中至少应该包含一个 \"*\" 字符.", u"\r\n"};
+inline constexpr LogText kIpTestNoStar{u"测试结束: 格式字符串中至少应该包含一个 \"*\" 字符.",
+                                       u"\r\n"};
 inline constexpr LogText kIpTestOk{u"测试结束:成功.", u"\r\n"};
 inline constexpr LogText kIpTestFailed{u"测试结束:失败.", u"\r\n"};
 

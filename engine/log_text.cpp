@@ -1,7 +1,6 @@
 #include "log_text.h"
 
-std::u16string FillText(std::u16string_view body, const std::u16string* values,
-                        std::size_t count) {
+std::u16string FillText(std::u16string_view body, const std::u16string* values, std::size_t count) {
     std::u16string out;
     out.reserve(body.size());
     for (std::size_t i = 0; i < body.size(); ++i) {

@@ -48,7 +48,8 @@ void Drain(const std::shared_ptr<UiThreadSink::Pending>& pending) {
 
 }  // namespace
 
-UiThreadSink::UiThreadSink(Thread thread) : pending_(std::make_shared<Pending>(std::move(thread))) {}
+UiThreadSink::UiThreadSink(Thread thread)
+    : pending_(std::make_shared<Pending>(std::move(thread))) {}
 
 UiThreadSink::~UiThreadSink() {
     close();

@@ -233,6 +233,22 @@ TEST_F(Process, OnceThatFailsExitsOneAndStoresNothing) {
     }
 }
 
+// A report whose IP.TXT cannot be written (a folder in its place) has failed: --once
+// exits 1 and stores nothing, so the next run reports the address again.
+TEST_F(Process, OnceWhoseAddressFileCannotBeWrittenExitsOne) {
+    StartIpSource();
+    Config config;
+    config.source = SourceUrl();
+    config.exec = true;
+    config.command = "/bin/true";
+    WriteIni(config);
+    std::filesystem::create_directory(File("IP.TXT"));
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_});
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_EQ(StoredIP(), "(none)");
+    EXPECT_TRUE(Has(Bodies(run.out), "无法创建文件: " + File("IP.TXT") + ".")) << run.out;
+}
+
 // An https source with the authority of its certificate trusted through SSL_CERT_FILE: the
 // check and the IP source test read it; with a certificate nobody trusts the check fails
 // with the reason and stores nothing.

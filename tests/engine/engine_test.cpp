@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "log/logger.h"
 #include "engine_texts.h"
+#include "log/logger.h"
 #include "log_text.h"
 
 namespace {
@@ -131,7 +131,8 @@ class Engine : public testing::Test {
         engine.OnQueryResult(JobKind::Check, FoundAddress(address));
     }
     void MailEnds(size_t index, bool sent) {
-        engine.OnMailResult(JobKind::Check, MailResult{sent, effects.mails.at(index).job->strNewIP});
+        engine.OnMailResult(JobKind::Check,
+                            MailResult{sent, effects.mails.at(index).job->strNewIP});
     }
     int Count(std::u16string_view line) const {
         int n = 0;
@@ -154,8 +155,8 @@ struct ReportCase {
     bool exec, mail, mailSent;
     std::vector<std::u16string> commands;
     size_t mailsStarted;
-    bool storedAtOnce;   // before any mail ends
-    bool storedAtEnd;    // after the mail, where there is one
+    bool storedAtOnce;  // before any mail ends
+    bool storedAtEnd;   // after the mail, where there is one
     std::vector<bool> checks;
 };
 
@@ -173,11 +174,12 @@ TEST_P(ReportTable, ChangedAddressTakesTheStepsOfItsCase) {
         EXPECT_TRUE(effects.checks.empty()) << "the check ends with its mail";
         const MailJob& job = *effects.mails[0].job;
         EXPECT_EQ(job.strNewIP, kNew);
-        EXPECT_EQ(job.strContent, std::u16string(kOld) + u" -> " + kNew + u"\r\n\r\n" + kAppCaption);
+        EXPECT_EQ(job.strContent,
+                  std::u16string(kOld) + u" -> " + kNew + u"\r\n\r\n" + kAppCaption);
         MailEnds(0, c.mailSent);
     }
-    EXPECT_EQ(effects.stored, c.storedAtEnd ? std::vector<std::u16string>{kNew}
-                                            : std::vector<std::u16string>{});
+    EXPECT_EQ(effects.stored,
+              c.storedAtEnd ? std::vector<std::u16string>{kNew} : std::vector<std::u16string>{});
     EXPECT_EQ(engine.Reported(), c.storedAtEnd ? kNew : kOld);
     EXPECT_EQ(effects.checks, c.checks);
     EXPECT_EQ(Count(u"最新IP: [203.0.113.7], 已报告的IP: [198.51.100.1].\r\n"), 1);
@@ -186,14 +188,13 @@ TEST_P(ReportTable, ChangedAddressTakesTheStepsOfItsCase) {
 const std::u16string kRan = u"/bin/report /prog/IP.TXT";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportTable,
-    testing::Values(ReportCase{"StoreOnly", false, false, false, {}, 0, true, true, {true}},
-                    ReportCase{"CommandOnly", true, false, false, {kRan}, 0, true, true, {true}},
-                    ReportCase{"MailSent", false, true, true, {}, 1, false, true, {true}},
-                    ReportCase{"MailFailed", false, true, false, {}, 1, false, false, {false}},
-                    ReportCase{"CommandAndMailSent", true, true, true, {kRan}, 1, true, true,
-                               {true}},
-                    ReportCase{"CommandAndMailFailed", true, true, false, {kRan}, 1, true, true,
-                               {false}}),
+    testing::Values(
+        ReportCase{"StoreOnly", false, false, false, {}, 0, true, true, {true}},
+        ReportCase{"CommandOnly", true, false, false, {kRan}, 0, true, true, {true}},
+        ReportCase{"MailSent", false, true, true, {}, 1, false, true, {true}},
+        ReportCase{"MailFailed", false, true, false, {}, 1, false, false, {false}},
+        ReportCase{"CommandAndMailSent", true, true, true, {kRan}, 1, true, true, {true}},
+        ReportCase{"CommandAndMailFailed", true, true, false, {kRan}, 1, true, true, {false}}),
     [](const testing::TestParamInfo<ReportCase>& param) { return param.param.name; });
 
 TEST_F(Engine, UnchangedAddressEndsTheCheckUnlessAlwaysReported) {
@@ -248,7 +249,8 @@ TEST_F(Engine, NoQueryWorkerFailsTheCheckAndTheNextOneTriesAgain) {
 // counts as reported for the rest of the run.
 TEST_F(Engine, AStoreFailureFailsTheCheck) {
     effects.stores = false;
-    for (auto [exec, mail] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    for (auto [exec, mail] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(testing::Message() << "exec " << exec << " mail " << mail);
         settings.bExec = exec;
         settings.bSendEmail = mail;

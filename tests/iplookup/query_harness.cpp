@@ -1,8 +1,8 @@
-#include <functional>
 #include "query_harness.h"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -168,8 +168,8 @@ std::vector<std::u16string> QueryHarness::RunTogether(
     window_->arrivals.clear();
     std::size_t started = 0;
     for (const auto& [source, format] : jobs) {
-        auto* job = new IpQueryJob{source, format, window_->Callback(kScheduledCheck),
-                                   kQueryDeadlineMs};
+        auto* job =
+            new IpQueryJob{source, format, window_->Callback(kScheduledCheck), kQueryDeadlineMs};
         if (plat::BeginThread(IpQueryThreadProc, job)) {
             ++started;
         } else {

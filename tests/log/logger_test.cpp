@@ -153,7 +153,9 @@ class LoggerThreads : public testing::Test {
         plat::HWND target = hwnd;
         log.addAppender(std::make_unique<UiThreadSink>(UiThreadSink::Thread{
             [] { return plat::TheUi().IsUiThread(); },
-            [target](std::function<void()> task) { plat::TheUi().PostTask(target, std::move(task)); },
+            [target](std::function<void()> task) {
+                plat::TheUi().PostTask(target, std::move(task));
+            },
             [target](const std::u16string& line) {
                 plat::SendMessageW(target, kLogAppend, 0,
                                    reinterpret_cast<plat::LPARAM>(line.c_str()));
