@@ -34,8 +34,8 @@ std::function<void(Result)> ToEngine(plat::HWND hwnd, CheckEngine& engine, JobKi
 
 void CZembraDlg::OnRunStop() {
     ShowPage(1);
-    if (!m_engine.Start()) {
-        m_engine.Stop();
+    if (!m_engine.StartRunning()) {
+        m_engine.StopRunning();
     }
     ShowRunState();
 }
@@ -45,7 +45,7 @@ bool CZembraDlg::StartRunning() {
         return false;
     }
     ShowPage(1);
-    const bool started = m_engine.Start();
+    const bool started = m_engine.StartRunning();
     ShowRunState();
     return started;
 }
@@ -58,7 +58,7 @@ void CZembraDlg::ShowRunState() {
 
 void CZembraDlg::OnClearRecordedIP() {
     ShowPage(1);
-    m_engine.ClearReported();
+    m_engine.OnClearRecordedIP();
 }
 
 void CZembraDlg::TestCommand(const std::u16string& command) {
@@ -93,12 +93,12 @@ bool CZembraDlg::StartQuery(JobKind kind, const std::u16string& source,
     auto job = std::make_unique<IpQueryJob>();
     job->strIPSource = source;
     job->strFmt = format;
-    job->onDone = ToEngine(m_hWnd, m_engine, kind, &CheckEngine::OnQueryResult);
+    job->onDone = ToEngine(m_hWnd, m_engine, kind, &CheckEngine::OnIpQueryDone);
     return StartWorker(IpQueryThreadProc, std::move(job));
 }
 
 bool CZembraDlg::StartMail(JobKind kind, std::unique_ptr<MailJob> mail) {
-    mail->onDone = ToEngine(m_hWnd, m_engine, kind, &CheckEngine::OnMailResult);
+    mail->onDone = ToEngine(m_hWnd, m_engine, kind, &CheckEngine::OnMailDone);
     return StartWorker(MailWorker, std::move(mail));
 }
 

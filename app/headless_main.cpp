@@ -47,7 +47,7 @@ int RunOnce(plat::HeadlessUi& ui, CZembraDlg& dlg) {
         ui.PostQuitMessage(0);
     };
     if (!dlg.IsRunning()) {
-        dlg.Engine().CheckNow();
+        dlg.Engine().StartQuery();
     }
     if (!result) {
         ui.Run();  // until the result, or an end signal
@@ -74,7 +74,7 @@ int RunHeadless(const CommandLine& line) {
         } else if (line.once) {
             code = RunOnce(ui, *dlg);
         } else {
-            dlg->Engine().Start();
+            dlg->Engine().StartRunning();
             ui.Run();
             code = 0;
         }

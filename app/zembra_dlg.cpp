@@ -76,7 +76,7 @@ plat::LRESULT CZembraDlg::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM
             return OnTrayNotify(wParam, lParam);
         case plat::kWmTimer:
             if (wParam == kCycleTimerId) {
-                m_engine.Tick();
+                m_engine.OnTimer();
             }
             return 0;
         case plat::kWmClose:

@@ -16,14 +16,14 @@ enum class ReportFile { Written, NoModulePath, NoSeparator, NotWritten };
 
 class CheckEffects {
   public:
-    // The one-second tick: CheckEngine::Tick is called once a second while it runs.
+    // The one-second tick: CheckEngine::OnTimer is called once a second while it runs.
     virtual bool StartTicks() = 0;
     virtual bool StopTicks() = 0;
     // Starts the query of the source on a worker, whose result reaches
-    // CheckEngine::OnQueryResult on the engine's thread. False when no worker started.
+    // CheckEngine::OnIpQueryDone on the engine's thread. False when no worker started.
     virtual bool StartQuery(JobKind kind, const std::u16string& source,
                             const std::u16string& format) = 0;
-    // Starts the mail on a worker, whose result reaches CheckEngine::OnMailResult on the
+    // Starts the mail on a worker, whose result reaches CheckEngine::OnMailDone on the
     // engine's thread. False when no worker started.
     virtual bool StartMail(JobKind kind, std::unique_ptr<MailJob> mail) = 0;
     // Writes the address as the named file beside the program; path gets its full path.

@@ -40,7 +40,7 @@ int CheckEngine::TicksPerCheck() const {
     return static_cast<int>(std::clamp<long long>(ticks, 0, INT_MAX));
 }
 
-bool CheckEngine::Start() {
+bool CheckEngine::StartRunning() {
     if (running_) {
         return false;
     }
@@ -51,11 +51,11 @@ bool CheckEngine::Start() {
     }
     LogLine(kTimerStarted, settings_.nMinute);
     running_ = true;
-    CheckNow();
+    StartQuery();
     return true;
 }
 
-bool CheckEngine::Stop() {
+bool CheckEngine::StopRunning() {
     if (!running_) {
         return false;
     }
@@ -68,14 +68,14 @@ bool CheckEngine::Stop() {
     return true;
 }
 
-void CheckEngine::Tick() {
+void CheckEngine::OnTimer() {
     if (running_ && --countdown_ <= 0) {
         countdown_ = TicksPerCheck();
-        CheckNow();
+        StartQuery();
     }
 }
 
-void CheckEngine::CheckNow() {
+void CheckEngine::StartQuery() {
     // One query at a time: a source that answers slower than the interval must not gather
     // workers and sockets tick after tick.
     if (queryUnderway_) {
@@ -90,7 +90,7 @@ void CheckEngine::CheckNow() {
     }
 }
 
-void CheckEngine::OnQueryResult(JobKind kind, const IpQueryResult& result) {
+void CheckEngine::OnIpQueryDone(JobKind kind, const IpQueryResult& result) {
     if (kind == JobKind::Test) {
         const bool ok = result.Found() && AddressPassesCheck(testCheckIP_, result.address);
         LogLine(ok ? kIpTestOk : kIpTestFailed);
@@ -133,7 +133,7 @@ void CheckEngine::Report() {
         mailStarted = StartReportMail();
     }
     if (exec || !mail) {
-        const bool stored = SaveReported(newIp_);
+        const bool stored = SaveLastIP(newIp_);
         reportPending_ = false;
         if (!mail) {
             FinishCheck(stored);
@@ -190,7 +190,7 @@ bool CheckEngine::StartReportMail() {
     return true;
 }
 
-void CheckEngine::OnMailResult(JobKind kind, const MailResult& result) {
+void CheckEngine::OnMailDone(JobKind kind, const MailResult& result) {
     if (kind == JobKind::Test) {
         LogLine(result.sent ? kMailTestOk : kMailTestFailed);
         FinishTest(result.sent);
@@ -204,19 +204,19 @@ void CheckEngine::OnMailResult(JobKind kind, const MailResult& result) {
     // Mails may end out of order: one for an address that a newer check has replaced
     // must not put the older address back.
     if (ok && reportPending_ && newIp_ == result.address) {
-        ok = SaveReported(result.address);
+        ok = SaveLastIP(result.address);
     }
     FinishCheck(ok && !std::exchange(storeFailed_, false));
 }
 
-bool CheckEngine::SaveReported(const std::u16string& address) {
+bool CheckEngine::SaveLastIP(const std::u16string& address) {
     const bool stored = effects_.StoreAddress(address);
     lastIp_ = address;
     effects_.ShowAddress(address, true);
     return stored;
 }
 
-void CheckEngine::ClearReported() {
+void CheckEngine::OnClearRecordedIP() {
     if (running_) {
         LogLine(kClearWhileRunning);
         return;

@@ -25,13 +25,13 @@ class CheckEngine {
     bool IsRunning() const { return running_; }
 
     // Inputs.
-    bool Start();  // false when already running, or the tick could not be started
-    bool Stop();   // false when not running, or the tick could not be stopped
-    void Tick();
-    void CheckNow();
-    void OnQueryResult(JobKind kind, const IpQueryResult& result);
-    void OnMailResult(JobKind kind, const MailResult& result);
-    void ClearReported();
+    bool StartRunning();  // false when already running, or the tick could not be started
+    bool StopRunning();   // false when not running, or the tick could not be stopped
+    void OnTimer();
+    void StartQuery();
+    void OnIpQueryDone(JobKind kind, const IpQueryResult& result);
+    void OnMailDone(JobKind kind, const MailResult& result);
+    void OnClearRecordedIP();
 
     // The tests of the settings page, on the values the page holds.
     void TestIpSource(const std::u16string& source, const std::u16string& format, bool checkIP);
@@ -46,7 +46,7 @@ class CheckEngine {
     // IP.TXT and the command; false when the file could not be written.
     bool RunCommandStep();
     bool StartReportMail();
-    bool SaveReported(const std::u16string& address);
+    bool SaveLastIP(const std::u16string& address);
     void FinishCheck(bool ok) { effects_.CheckDone(ok); }
     void FinishTest(bool ok) { effects_.TestDone(ok); }
 

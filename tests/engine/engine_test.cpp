@@ -127,12 +127,11 @@ class Engine : public testing::Test {
 
     // One scheduled check that delivers the address.
     void Check(const std::u16string& address) {
-        engine.CheckNow();
-        engine.OnQueryResult(JobKind::Check, FoundAddress(address));
+        engine.StartQuery();
+        engine.OnIpQueryDone(JobKind::Check, FoundAddress(address));
     }
     void MailEnds(size_t index, bool sent) {
-        engine.OnMailResult(JobKind::Check,
-                            MailResult{sent, effects.mails.at(index).job->strNewIP});
+        engine.OnMailDone(JobKind::Check, MailResult{sent, effects.mails.at(index).job->strNewIP});
     }
     int Count(std::u16string_view line) const {
         int n = 0;
@@ -159,6 +158,10 @@ struct ReportCase {
     bool storedAtEnd;   // after the mail, where there is one
     std::vector<bool> checks;
 };
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReportTable : public Engine, public testing::WithParamInterface<ReportCase> {};
 
@@ -224,24 +227,24 @@ TEST_F(Engine, LateMailForAReplacedAddressStoresNothing) {
 }
 
 TEST_F(Engine, ACheckWhileTheQueryIsUnderWayIsSkipped) {
-    engine.CheckNow();
-    engine.CheckNow();
+    engine.StartQuery();
+    engine.StartQuery();
     EXPECT_EQ(effects.queries.size(), 1u);
     EXPECT_EQ(Count(u"上次检测尚未结束,跳过本次检测.\r\n"), 1);
     EXPECT_TRUE(effects.checks.empty());
-    engine.OnQueryResult(JobKind::Check, IpQueryResult{});
+    engine.OnIpQueryDone(JobKind::Check, IpQueryResult{});
     EXPECT_EQ(effects.checks, std::vector<bool>{false});
-    engine.CheckNow();
+    engine.StartQuery();
     EXPECT_EQ(effects.queries.size(), 2u);
 }
 
 TEST_F(Engine, NoQueryWorkerFailsTheCheckAndTheNextOneTriesAgain) {
     effects.queryStarts = false;
-    engine.CheckNow();
+    engine.StartQuery();
     EXPECT_EQ(Count(u"无法启动查询线程.\r\n"), 1);
     EXPECT_EQ(effects.checks, std::vector<bool>{false});
     effects.queryStarts = true;
-    engine.CheckNow();
+    engine.StartQuery();
     EXPECT_EQ(effects.queries.size(), 2u);
 }
 
@@ -330,32 +333,32 @@ TEST_F(Engine, AnUnwrittenAddressFileFailsTheReport) {
 
 TEST_F(Engine, TheTickChecksOnceEachIntervalWhileRunning) {
     settings.nMinute = 1;
-    engine.Tick();
+    engine.OnTimer();
     EXPECT_TRUE(effects.queries.empty()) << "no check while stopped";
-    ASSERT_TRUE(engine.Start());
-    EXPECT_FALSE(engine.Start());
+    ASSERT_TRUE(engine.StartRunning());
+    EXPECT_FALSE(engine.StartRunning());
     EXPECT_EQ(Count(u"定时器[1分钟]设置成功,开始运行 ... \r\n"), 1);
     ASSERT_EQ(effects.queries.size(), 1u);
-    engine.OnQueryResult(JobKind::Check, FoundAddress(kOld));
+    engine.OnIpQueryDone(JobKind::Check, FoundAddress(kOld));
     for (int i = 0; i < 59; ++i) {
-        engine.Tick();
+        engine.OnTimer();
     }
     EXPECT_EQ(effects.queries.size(), 1u);
-    engine.Tick();
+    engine.OnTimer();
     EXPECT_EQ(effects.queries.size(), 2u);
-    ASSERT_TRUE(engine.Stop());
+    ASSERT_TRUE(engine.StopRunning());
     EXPECT_EQ(lines.back(), u"定时器关闭,停止运行.\r\n\n");
-    engine.Tick();
+    engine.OnTimer();
     EXPECT_EQ(effects.queries.size(), 2u);
 }
 
 TEST_F(Engine, ClearingWaitsForTheStopThenStoresTheNoAddress) {
-    ASSERT_TRUE(engine.Start());
-    engine.ClearReported();
+    ASSERT_TRUE(engine.StartRunning());
+    engine.OnClearRecordedIP();
     EXPECT_EQ(lines.back(), u"先停止运行,再清除已经记录的IP地址.\n");
     EXPECT_TRUE(effects.stored.empty());
-    ASSERT_TRUE(engine.Stop());
-    engine.ClearReported();
+    ASSERT_TRUE(engine.StopRunning());
+    engine.OnClearRecordedIP();
     EXPECT_EQ(lines.back(), u"清除已经记录的IP 198.51.100.1.\n");
     EXPECT_EQ(effects.stored, std::vector<std::u16string>{u"0.0.0.0"});
     EXPECT_EQ(effects.shown, std::vector<std::u16string>{u"0.0.0.0"});
@@ -367,7 +370,7 @@ TEST_F(Engine, TestsReportThroughTheirOwnResults) {
     engine.TestIpSource(u"http://127.0.0.1/ip", u"[*]", true);
     ASSERT_EQ(effects.queries.size(), 1u);
     EXPECT_EQ(effects.queries[0].kind, JobKind::Test);
-    engine.OnQueryResult(JobKind::Test, FoundAddress(u"10.0.0.1"));
+    engine.OnIpQueryDone(JobKind::Test, FoundAddress(u"10.0.0.1"));
     EXPECT_EQ(effects.tests, std::vector<bool>{false});
     EXPECT_EQ(lines.back(), u"测试结束:失败.\r\n");
     EXPECT_TRUE(effects.checks.empty());
@@ -375,7 +378,7 @@ TEST_F(Engine, TestsReportThroughTheirOwnResults) {
     engine.TestMail(u"mail.example.cn", 25, 0, u"u", u"p", u"r", u"s", u"b");
     ASSERT_EQ(effects.mails.size(), 1u);
     EXPECT_EQ(effects.mails[0].kind, JobKind::Test);
-    engine.OnMailResult(JobKind::Test, MailResult{true, u"0.0.0.0"});
+    engine.OnMailDone(JobKind::Test, MailResult{true, u"0.0.0.0"});
     EXPECT_EQ(lines.back(), u"邮件测试结束: 成功.\r\n");
 
     engine.TestCommand(u"/bin/report");
