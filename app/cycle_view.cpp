@@ -61,23 +61,19 @@ void CZembraDlg::OnClearRecordedIP() {
     m_engine.OnClearRecordedIP();
 }
 
-void CZembraDlg::TestCommand(const std::u16string& command) {
+void CZembraDlg::TestCommand(const CommandSettings& settings) {
     ShowPage(1);
-    m_engine.TestCommand(command);
+    m_engine.TestCommand(settings);
 }
 
-void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string& format,
-                              int checkIP) {
+void CZembraDlg::TestIpSource(const IpSourceSettings& settings) {
     ShowPage(1);
-    m_engine.TestIpSource(source, format, checkIP != 0);
+    m_engine.TestIpSource(settings);
 }
 
-void CZembraDlg::TestMail(const std::u16string& server, int port, int security,
-                          const std::u16string& user, const std::u16string& password,
-                          const std::u16string& recipients, const std::u16string& subject,
-                          const std::u16string& body) {
+void CZembraDlg::TestMail(const MailSettings& mail) {
     ShowPage(1);
-    m_engine.TestMail(server, port, security, user, password, recipients, subject, body);
+    m_engine.TestMail(mail);
 }
 
 bool CZembraDlg::StartTicks() {

@@ -26,13 +26,11 @@ int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
     };
     CheckEngine& engine = dlg.Engine();
     if (test == "ip") {
-        engine.TestIpSource(theSettings.strIPSource, theSettings.strFmt, theSettings.bCheckIP);
+        engine.TestIpSource(theSettings);
     } else if (test == "mail") {
-        engine.TestMail(theSettings.strSmtp, theSettings.Port, theSettings.nSecurity,
-                        theSettings.strUserName, theSettings.strPwd, theSettings.strRecvName,
-                        theSettings.strSubject, theSettings.strContent);
+        engine.TestMail(theSettings);
     } else {
-        engine.TestCommand(theSettings.strExec);
+        engine.TestCommand(theSettings);
     }
     if (!result) {
         ui.Run();  // until the result, or an end signal

@@ -52,12 +52,9 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public
     void UpdateTitleAndTip(const std::u16string& address, bool balloon);
 
     // The tests of the settings page, forwarded to the engine.
-    void TestCommand(const std::u16string& command) override;
-    void TestIpSource(const std::u16string& source, const std::u16string& format,
-                      int checkIP) override;
-    void TestMail(const std::u16string& server, int port, int security, const std::u16string& user,
-                  const std::u16string& password, const std::u16string& recipients,
-                  const std::u16string& subject, const std::u16string& body) override;
+    void TestCommand(const CommandSettings& settings) override;
+    void TestIpSource(const IpSourceSettings& settings) override;
+    void TestMail(const MailSettings& mail) override;
 
     // Settings.
     bool LoadSettings();

@@ -172,15 +172,10 @@ bool CheckEngine::RunCommandStep() {
 
 bool CheckEngine::StartReportMail() {
     auto job = std::make_unique<MailJob>();
+    static_cast<MailSettings&>(*job) = settings_;
     job->strSubject = FillPlaceholders(settings_.strSubject, lastIp_, newIp_, false);
     job->strContent = FillPlaceholders(settings_.strContent, lastIp_, newIp_, true);
     job->strNewIP = newIp_;
-    job->strSmtp = settings_.strSmtp;
-    job->Port = settings_.Port;
-    job->nSecurity = settings_.nSecurity;
-    job->strUserName = settings_.strUserName;
-    job->strPwd = settings_.strPwd;
-    job->strRecvName = settings_.strRecvName;
     if (!effects_.StartMail(JobKind::Check, std::move(job))) {
         LogLine(kNoMailThread);
         FinishCheck(false);
@@ -227,8 +222,9 @@ void CheckEngine::OnClearRecordedIP() {
     effects_.ShowAddress(kNoAddress, false);
 }
 
-void CheckEngine::TestIpSource(const std::u16string& source, const std::u16string& format,
-                               bool checkIP) {
+void CheckEngine::TestIpSource(const IpSourceSettings& settings) {
+    const std::u16string& source = settings.strIPSource;
+    const std::u16string& format = settings.strFmt;
     LogLine(kIpTestStart);
     if (source.empty() || format.empty()) {
         LogLine(kIpTestEmpty);
@@ -245,40 +241,34 @@ void CheckEngine::TestIpSource(const std::u16string& source, const std::u16strin
         FinishTest(false);
         return;
     }
-    testCheckIP_ = checkIP;
+    testCheckIP_ = settings.bCheckIP;
     if (!effects_.StartQuery(JobKind::Test, source, format)) {
         LogLine(kNoQueryThread);
         FinishTest(false);
     }
 }
 
-void CheckEngine::TestMail(const std::u16string& server, int port, int security,
-                           const std::u16string& user, const std::u16string& password,
-                           const std::u16string& recipients, const std::u16string& subject,
-                           const std::u16string& body) {
+void CheckEngine::TestMail(const MailSettings& mail) {
     LogLine(kMailTestStart);
-    if (server.empty() || user.empty() || password.empty() || recipients.empty() || body.empty()) {
+    if (mail.strSmtp.empty() || mail.strUserName.empty() || mail.strPwd.empty() ||
+        mail.strRecvName.empty() || mail.strContent.empty()) {
         LogLine(kMailTestEmpty);
         FinishTest(false);
         return;
     }
     auto job = std::make_unique<MailJob>();
-    job->strSubject = FillPlaceholders(subject, lastIp_, newIp_, false);
-    job->strContent = FillPlaceholders(body, lastIp_, newIp_, true) + kMailTestNote;
+    static_cast<MailSettings&>(*job) = mail;
+    job->strSubject = FillPlaceholders(mail.strSubject, lastIp_, newIp_, false);
+    job->strContent = FillPlaceholders(mail.strContent, lastIp_, newIp_, true) + kMailTestNote;
     job->strNewIP = kNoAddress;
-    job->strSmtp = server;
-    job->Port = port;
-    job->nSecurity = security;
-    job->strUserName = user;
-    job->strPwd = password;
-    job->strRecvName = recipients;
     if (!effects_.StartMail(JobKind::Test, std::move(job))) {
         LogLine(kNoMailThread);
         FinishTest(false);
     }
 }
 
-void CheckEngine::TestCommand(const std::u16string& command) {
+void CheckEngine::TestCommand(const CommandSettings& settings) {
+    const std::u16string& command = settings.strExec;
     if (command.empty()) {
         LogLine(kTestNoCommand);
         FinishTest(false);

@@ -34,11 +34,9 @@ class CheckEngine {
     void OnClearRecordedIP();
 
     // The tests of the settings page, on the values the page holds.
-    void TestIpSource(const std::u16string& source, const std::u16string& format, bool checkIP);
-    void TestMail(const std::u16string& server, int port, int security, const std::u16string& user,
-                  const std::u16string& password, const std::u16string& recipients,
-                  const std::u16string& subject, const std::u16string& body);
-    void TestCommand(const std::u16string& command);
+    void TestIpSource(const IpSourceSettings& source);
+    void TestMail(const MailSettings& mail);
+    void TestCommand(const CommandSettings& command);
 
   private:
     int TicksPerCheck() const;

@@ -5,21 +5,16 @@
 #include <functional>
 #include <string>
 
+#include "settings/app_settings.h"
+
 // What became of one mail, and for which address it was sent.
 struct MailResult {
     bool sent = false;
     std::u16string address;
 };
 
-struct MailJob {
-    std::u16string strSmtp;
-    int Port = 25;
-    int nSecurity = 0;  // how the connection is secured (settings' nSecurity)
-    std::u16string strUserName;
-    std::u16string strPwd;
-    std::u16string strRecvName;
-    std::u16string strContent;
-    std::u16string strSubject;
+// The mail settings, with the subject and body templates filled in.
+struct MailJob : MailSettings {
     std::u16string strNewIP;
     // Called once on the worker thread, after the session has ended; it hands the result
     // on to the thread that owns the mail.

@@ -367,7 +367,11 @@ TEST_F(Engine, ClearingWaitsForTheStopThenStoresTheNoAddress) {
 
 // The page's tests are the engine's too, with results of their own kind.
 TEST_F(Engine, TestsReportThroughTheirOwnResults) {
-    engine.TestIpSource(u"http://127.0.0.1/ip", u"[*]", true);
+    IpSourceSettings source;
+    source.strIPSource = u"http://127.0.0.1/ip";
+    source.strFmt = u"[*]";
+    source.bCheckIP = true;
+    engine.TestIpSource(source);
     ASSERT_EQ(effects.queries.size(), 1u);
     EXPECT_EQ(effects.queries[0].kind, JobKind::Test);
     engine.OnIpQueryDone(JobKind::Test, FoundAddress(u"10.0.0.1"));
@@ -375,13 +379,15 @@ TEST_F(Engine, TestsReportThroughTheirOwnResults) {
     EXPECT_EQ(lines.back(), u"测试结束:失败.\r\n");
     EXPECT_TRUE(effects.checks.empty());
 
-    engine.TestMail(u"mail.example.cn", 25, 0, u"u", u"p", u"r", u"s", u"b");
+    engine.TestMail(settings);
     ASSERT_EQ(effects.mails.size(), 1u);
     EXPECT_EQ(effects.mails[0].kind, JobKind::Test);
+    EXPECT_EQ(effects.mails[0].job->strSmtp, u"mail.example.cn");
+    EXPECT_EQ(effects.mails[0].job->strNewIP, u"0.0.0.0");
     engine.OnMailDone(JobKind::Test, MailResult{true, u"0.0.0.0"});
     EXPECT_EQ(lines.back(), u"邮件测试结束: 成功.\r\n");
 
-    engine.TestCommand(u"/bin/report");
+    engine.TestCommand(settings);
     EXPECT_EQ(effects.files.back(), u"TESTIP.TXT=0.0.0.0");
     EXPECT_EQ(effects.tests, (std::vector<bool>{false, true, true}));
     EXPECT_TRUE(effects.stored.empty());
