@@ -141,6 +141,37 @@ void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) 
     m_nid.uFlags = flags;
 }
 
+void CZembraDlg::ShowFailed(const std::u16string& address, const std::u16string& tip) {
+    if (!m_hWnd) {
+        return;
+    }
+    const std::u16string shown = WithoutControls(address);
+    m_hWnd->SetWindowTextW(shown + kFailedMark + kTitleJoin + kAppCaption);
+    unsigned flags = m_nid.uFlags;
+    char16_t fitted[128];
+    // The reason's line break is kept: the tip shows it as its second line.
+    m_nid.szTip = FitText(fitted, tip.c_str(), 128);
+    m_nid.uFlags = plat::kNifTip;
+    plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
+    m_nid.uFlags = flags;
+}
+
+void CZembraDlg::ShowNotice(const std::u16string& title, const std::u16string& text) {
+    if (!m_hWnd || !theSettings.bPop) {
+        return;
+    }
+    const unsigned flags = m_nid.uFlags;
+    const std::u16string designedTitle = m_nid.szInfoTitle;
+    char16_t fittedTitle[64];
+    char16_t fittedText[256];
+    m_nid.szInfoTitle = FitText(fittedTitle, title.c_str(), 64);
+    m_nid.szInfo = FitText(fittedText, text.c_str(), 256);
+    m_nid.uFlags = plat::kNifInfo;
+    plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
+    m_nid.szInfoTitle = designedTitle;
+    m_nid.uFlags = flags;
+}
+
 void CZembraDlg::CheckDone(bool ok) {
     if (onCheckDone) {
         onCheckDone(ok);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <utility>
 
 #include "address_check.h"
@@ -28,6 +29,26 @@ bool AddressPassesCheck(bool checkIP, const std::u16string& text) {
     }
     LogLine(kCheckFailed, text, VerdictReason(verdict));
     return false;
+}
+
+const char16_t* WhyNotFound(QueryReason reason) {
+    switch (reason) {
+        case QueryReason::EmptyPage:
+            return kWhyEmptyPage;
+        case QueryReason::EmptyText:
+        case QueryReason::NotFound:
+            return kWhyNotFound;
+        case QueryReason::TooLong:
+            return kWhyTooLong;
+        case QueryReason::None:
+        case QueryReason::NoPage:
+            break;
+    }
+    return kWhyNoPage;
+}
+
+std::u16string Fill(std::u16string_view body, std::initializer_list<std::u16string> values) {
+    return FillText(body, values.begin(), values.size());
 }
 
 }  // namespace
@@ -86,7 +107,7 @@ void CheckEngine::StartQuery() {
         queryUnderway_ = true;
     } else {
         LogLine(kNoQueryThread);
-        FinishCheck(false);
+        CheckFailed(kWhyNoQueryThread);
     }
 }
 
@@ -98,14 +119,18 @@ void CheckEngine::OnIpQueryDone(JobKind kind, const IpQueryResult& result) {
         return;
     }
     queryUnderway_ = false;
-    if (!result.Found() || !AddressPassesCheck(settings_.bCheckIP, result.address)) {
-        FinishCheck(false);
+    if (!result.Found()) {
+        CheckFailed(WhyNotFound(result.reason));
+        return;
+    }
+    if (!AddressPassesCheck(settings_.bCheckIP, result.address)) {
+        CheckFailed(kWhyCheckRefused);
         return;
     }
     newIp_ = result.address;
     LogLine(kNewAddress, newIp_, lastIp_);
     if (lastIp_ == newIp_ && !settings_.bAlwaysReport) {
-        FinishCheck(true);
+        CheckSucceeded();
         return;
     }
     Report();
@@ -124,7 +149,7 @@ void CheckEngine::Report() {
     if (exec && !RunCommandStep()) {
         // Nothing was reported: the address is not stored, so the next check tries again.
         reportPending_ = false;
-        FinishCheck(false);
+        CheckFailed(kWhyReportFile);
         return;
     }
     bool mailStarted = false;
@@ -136,7 +161,7 @@ void CheckEngine::Report() {
         const bool stored = SaveLastIP(newIp_);
         reportPending_ = false;
         if (!mail) {
-            FinishCheck(stored);
+            FinishCheck(stored, kWhyNotStored);
         } else if (mailStarted) {
             // The check ends with its mail, and fails then if the address was not stored.
             storeFailed_ = !stored;
@@ -178,7 +203,7 @@ bool CheckEngine::StartReportMail() {
     job->strNewIP = newIp_;
     if (!effects_.StartMail(JobKind::Check, std::move(job))) {
         LogLine(kNoMailThread);
-        FinishCheck(false);
+        CheckFailed(kWhyNoMailThread);
         return false;
     }
     mailing_.push_back(newIp_);
@@ -191,6 +216,9 @@ void CheckEngine::OnMailDone(JobKind kind, const MailResult& result) {
         FinishTest(result.sent);
         return;
     }
+    if (kind == JobKind::Notice) {
+        return;  // the mail job has logged how it went; a notice reports nothing
+    }
     if (auto at = std::find(mailing_.begin(), mailing_.end(), result.address);
         at != mailing_.end()) {
         mailing_.erase(at);
@@ -201,7 +229,64 @@ void CheckEngine::OnMailDone(JobKind kind, const MailResult& result) {
     if (ok && reportPending_ && newIp_ == result.address) {
         ok = SaveLastIP(result.address);
     }
-    FinishCheck(ok && !std::exchange(storeFailed_, false));
+    const bool storeFailed = std::exchange(storeFailed_, false);
+    if (!result.sent) {
+        CheckFailed(kWhyMailFailed);
+    } else {
+        FinishCheck(ok && !storeFailed, kWhyNotStored);
+    }
+}
+
+void CheckEngine::FinishCheck(bool ok, const char16_t* why) {
+    if (ok) {
+        CheckSucceeded();
+    } else {
+        CheckFailed(why);
+    }
+}
+
+// The title and tip show that the address may no longer be current; after nFailAlert
+// failed checks in a row, one notice says so.
+void CheckEngine::CheckFailed(const char16_t* why) {
+    const std::time_t now = effects_.Now();
+    const bool tell = outage_.Failed(now, why, settings_.nFailAlert);
+    effects_.ShowFailed(lastIp_, Fill(kFailedTip, {lastIp_, TimeText(now), why}));
+    if (tell) {
+        LogLine(kOutageNotice, outage_.Count());
+        SendNotice(kOutageTitle, Fill(kOutageText, {TimeText(outage_.Since()), outage_.Reason()}));
+    }
+    effects_.CheckDone(false);
+}
+
+// The designed look comes back; an outage that was told is told to be over.
+void CheckEngine::CheckSucceeded() {
+    if (outage_.Failing()) {
+        const Outage ended = std::exchange(outage_, Outage{});
+        effects_.ShowAddress(lastIp_, false);
+        if (ended.Told()) {
+            LogLine(kRecoveredNotice);
+            SendNotice(kRecoveredTitle,
+                       Fill(kRecoveredText,
+                            {TimeText(ended.Since()), log_text_detail::Piece(ended.Count())}));
+        }
+    }
+    effects_.CheckDone(true);
+}
+
+void CheckEngine::SendNotice(const std::u16string& title, const std::u16string& text) {
+    effects_.ShowNotice(title, text);
+    effects_.NoticeToWebhooks(title, text);
+    if (!settings_.bSendEmail) {
+        return;
+    }
+    auto job = std::make_unique<MailJob>();
+    static_cast<MailSettings&>(*job) = settings_;
+    job->strSubject = title;
+    job->strContent = text;
+    job->strNewIP = kNoAddress;
+    if (!effects_.StartMail(JobKind::Notice, std::move(job))) {
+        LogLine(kNoMailThread);
+    }
 }
 
 bool CheckEngine::SaveLastIP(const std::u16string& address) {

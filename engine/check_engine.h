@@ -11,6 +11,7 @@
 #include "check_effects.h"
 #include "iplookup/ip_query.h"
 #include "mail_job.h"
+#include "outage.h"
 #include "settings/app_settings.h"
 
 class CheckEngine {
@@ -23,6 +24,8 @@ class CheckEngine {
     void SetReported(const std::u16string& address) { lastIp_ = address; }
     const std::u16string& Reported() const { return lastIp_; }
     bool IsRunning() const { return running_; }
+    // The failed checks since the last good one (none while checks succeed).
+    const Outage& Failures() const { return outage_; }
 
     // Inputs.
     bool StartRunning();  // false when already running, or the tick could not be started
@@ -45,7 +48,12 @@ class CheckEngine {
     bool RunCommandStep();
     bool StartReportMail();
     bool SaveLastIP(const std::u16string& address);
-    void FinishCheck(bool ok) { effects_.CheckDone(ok); }
+    // A check's end; why says in a few words what failed (ignored when ok).
+    void FinishCheck(bool ok, const char16_t* why);
+    void CheckFailed(const char16_t* why);
+    void CheckSucceeded();
+    // The notice through the channels the settings name: balloon, mail, webhooks.
+    void SendNotice(const std::u16string& title, const std::u16string& text);
     void FinishTest(bool ok) { effects_.TestDone(ok); }
 
     const AppSettings& settings_;
@@ -65,4 +73,5 @@ class CheckEngine {
     std::vector<std::u16string> mailing_;
     // The address check asked for by the IP source test under way.
     bool testCheckIP_ = false;
+    Outage outage_;
 };

@@ -99,3 +99,29 @@ inline constexpr char16_t kSettingsFileName[] = u"settings.ini";
 inline constexpr char16_t kEnvNewIp[] = u"ZEMBRA_IP";
 inline constexpr char16_t kEnvOldIp[] = u"ZEMBRA_OLD_IP";
 inline constexpr char16_t kEnvAddressFile[] = u"ZEMBRA_IPTXT";
+
+// A failed check, in a few words: the tip of the failed state and the outage notice say it.
+inline constexpr char16_t kWhyNoQueryThread[] = u"无法启动查询线程";
+inline constexpr char16_t kWhyNoPage[] = u"无法读取IP源";
+inline constexpr char16_t kWhyEmptyPage[] = u"IP源返回空页面";
+inline constexpr char16_t kWhyNotFound[] = u"页面中找不到IP地址";
+inline constexpr char16_t kWhyTooLong[] = u"找到的IP文本太长";
+inline constexpr char16_t kWhyCheckRefused[] = u"IP地址检查未通过";
+inline constexpr char16_t kWhyReportFile[] = u"无法写入IP.TXT";
+inline constexpr char16_t kWhyNoMailThread[] = u"无法启动邮件线程";
+inline constexpr char16_t kWhyMailFailed[] = u"邮件发送失败";
+inline constexpr char16_t kWhyNotStored[] = u"无法保存IP地址";
+
+// The failed state: the mark the title adds after the address, and the tip (the address
+// last reported, when the last check failed and why).
+inline constexpr char16_t kFailedMark[] = u" [检测失败]";
+inline constexpr char16_t kFailedTip[] = u"%1\n上次检测失败 (%2): %3";
+
+// The outage notice (after nFailAlert failed checks in a row) and the one when checks
+// succeed again: title and text, and the log line that says it was given.
+inline constexpr char16_t kOutageTitle[] = u"IP检测失败";
+inline constexpr char16_t kOutageText[] = u"自 %1 起没有一次检测成功, 最近的原因: %2.";
+inline constexpr LogText kOutageNotice{u"连续%1次检测失败,发出通知.", u"\r\n"};
+inline constexpr char16_t kRecoveredTitle[] = u"IP检测已恢复";
+inline constexpr char16_t kRecoveredText[] = u"检测已恢复正常 (自 %1 起失败 %2 次).";
+inline constexpr LogText kRecoveredNotice{u"检测已恢复正常,发出通知.", u"\r\n"};

@@ -29,12 +29,16 @@ TEST(SettingsSchema, ListsEveryKeyOfSettingsIniOnceInTheFilesOrder) {
         names.push_back(SettingName(row));
         unique.insert(SettingName(row));
     }
-    const std::vector<std::u16string> expected = {
-        u"SETTING.bAutoRun", u"SETTING.bAlwaysReport", u"SETTING.bPop",     u"SETTING.strIPSource",
-        u"SETTING.strFmt",   u"SETTING.nMinute",       u"EMAIL.bSendEmail", u"EMAIL.strSmtp",
-        u"EMAIL.Port",       u"EMAIL.strUserName",     u"EMAIL.strPwd",     u"EMAIL.strRecvName",
-        u"EMAIL.strContent", u"EMAIL.strSubject",      u"SETTING.bExec",    u"SETTING.strExec",
-        u"SETTING.bCheckIP", u"EMAIL.nSecurity",       u"IP.LastIP"};
+    const std::vector<std::u16string> expected = {u"SETTING.bAutoRun",   u"SETTING.bAlwaysReport",
+                                                  u"SETTING.bPop",       u"SETTING.strIPSource",
+                                                  u"SETTING.strFmt",     u"SETTING.nMinute",
+                                                  u"EMAIL.bSendEmail",   u"EMAIL.strSmtp",
+                                                  u"EMAIL.Port",         u"EMAIL.strUserName",
+                                                  u"EMAIL.strPwd",       u"EMAIL.strRecvName",
+                                                  u"EMAIL.strContent",   u"EMAIL.strSubject",
+                                                  u"SETTING.bExec",      u"SETTING.strExec",
+                                                  u"SETTING.bCheckIP",   u"EMAIL.nSecurity",
+                                                  u"SETTING.nFailAlert", u"IP.LastIP"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(unique.size(), names.size());
 }
