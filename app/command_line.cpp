@@ -35,6 +35,8 @@ const char* const kUsage =
     "a folder that does not exist, or no display for the desktop program; 3 another\n"
     "program runs on the same folder (a desktop one is asked to show its window).\n";
 
+const char* const kHelpHint = "Try 'zembra --help' for more information.\n";
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     std::string rest;

@@ -212,7 +212,8 @@ TEST_F(Window, ClearingTheRecordedAddress) {
     ui.ClickButton(Main(), IDC_CLEAR_IP);
     EXPECT_EQ(Lines().back(), u"先停止运行,再清除已经记录的IP地址.\n");
     EXPECT_EQ(StoredIP(), "198.51.100.2");
-    EXPECT_EQ(Title(), std::u16string(u"198.51.100.2 - ") + kCaption);
+    EXPECT_EQ(Title(), std::u16string(u"198.51.100.2") + kFailedMarkText + u" - " + kCaption)
+        << "the check has failed: the address may no longer be current";
 
     ui.ClickButton(Main(), plat::kIdOk);
     ui.FocusListItem(Main(), IDC_LIST_PAGES, 1);

@@ -140,7 +140,7 @@ TEST(SettingsSchema, EveryRowOnThePageHasItsControl) {
     };
     for (const SettingRow& row : SettingRows()) {
         if (!OnPage(row)) {
-            EXPECT_EQ(row.key, u"LastIP");
+            EXPECT_TRUE(row.key == u"LastIP" || row.key == u"nFailAlert") << Utf8(SettingName(row));
             continue;
         }
         switch (row.kind) {
@@ -172,6 +172,8 @@ TEST(SettingsSchema, HelpAndManualListEveryKey) {
     EXPECT_NE(
         help.find("\n  IP.LastIP             text, default 0.0.0.0; written by each report\n"),
         std::string::npos)
+        << help;
+    EXPECT_NE(help.find("\n  SETTING.nFailAlert    0 to 1000000, default 6\n"), std::string::npos)
         << help;
     const char* source = std::getenv("ZEMBRA_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
