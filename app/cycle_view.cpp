@@ -137,6 +137,10 @@ void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) 
     char16_t tip[64];
     m_nid.szTip = FitText(tip, shown.c_str(), 64);
     m_nid.uFlags |= plat::kNifTip;
+    if (m_nid.iconId != IDR_MAINFRAME) {
+        m_nid.iconId = IDR_MAINFRAME;  // the designed icon again, after the failed one
+        m_nid.uFlags |= plat::kNifIcon;
+    }
     plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
     m_nid.uFlags = flags;
 }
@@ -151,7 +155,8 @@ void CZembraDlg::ShowFailed(const std::u16string& address, const std::u16string&
     char16_t fitted[128];
     // The reason's line break is kept: the tip shows it as its second line.
     m_nid.szTip = FitText(fitted, tip.c_str(), 128);
-    m_nid.uFlags = plat::kNifTip;
+    m_nid.iconId = IDI_FAILED;
+    m_nid.uFlags = plat::kNifTip | plat::kNifIcon;
     plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
     m_nid.uFlags = flags;
 }

@@ -526,6 +526,7 @@ TEST_F(Report, FailedChecksShowInTitleAndTipAndTheOutageIsToldOnceEachWay) {
     const std::u16string tip = ui.Tray().data.szTip;
     EXPECT_EQ(tip.rfind(Wide(kAddress) + u"\n上次检测失败 (", 0), 0u);
     EXPECT_TRUE(tip.ends_with(u"): 页面中找不到IP地址"));
+    EXPECT_EQ(ui.Tray().data.iconId, IDI_FAILED);
     EXPECT_EQ(ui.Tray().balloons, 0);
 
     for (int check = 2; check <= 4; ++check) {
@@ -544,6 +545,7 @@ TEST_F(Report, FailedChecksShowInTitleAndTipAndTheOutageIsToldOnceEachWay) {
     EXPECT_TRUE(checkResults_[4]);
     EXPECT_EQ(Title(), Wide(kAddress) + u" - " + kCaption);
     EXPECT_EQ(ui.Tray().data.szTip, Wide(kAddress));
+    EXPECT_EQ(ui.Tray().data.iconId, IDR_MAINFRAME);
     EXPECT_EQ(Count(u"检测已恢复正常,发出通知.\r\n"), 1);
     EXPECT_EQ(ui.Tray().balloons, 2);
     EXPECT_EQ(ui.Tray().data.szInfoTitle, u"IP检测已恢复");
