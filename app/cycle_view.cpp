@@ -4,6 +4,7 @@
 
 #include "app_texts.h"
 #include "iplookup/ip_query.h"
+#include "log_text.h"
 #include "platform/shell.h"
 #include "program_files.h"
 #include "resources.h"
@@ -129,9 +130,14 @@ void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) 
     m_hWnd->SetWindowTextW(shown + kTitleJoin + kAppCaption);
     unsigned flags = m_nid.uFlags;
     m_nid.uFlags = 0;
+    const std::u16string before = std::exchange(m_shownAddress, shown);
+    const std::u16string designedTitle = m_nid.szInfoTitle;
     if (balloon && theSettings.bPop) {
+        const std::u16string values[] = {shown, before};
+        const std::u16string text = FillText(kChangedText, values, 2);
         char16_t info[256];
-        m_nid.szInfo = FitText(info, shown.c_str(), 256);
+        m_nid.szInfo = FitText(info, text.c_str(), 256);
+        m_nid.szInfoTitle = kChangedTitle;
         m_nid.uFlags = plat::kNifInfo;
     }
     char16_t tip[64];
@@ -142,6 +148,7 @@ void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) 
         m_nid.uFlags |= plat::kNifIcon;
     }
     plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
+    m_nid.szInfoTitle = designedTitle;
     m_nid.uFlags = flags;
 }
 

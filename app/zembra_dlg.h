@@ -101,6 +101,8 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public
     bool m_bTrayMenuOpen = false;
     bool m_bAboutOpen = false;
     plat::NotifyIconData m_nid;
+    // The reported address the title shows: the old one in the balloon of the next.
+    std::u16string m_shownAddress;
     CSettingPage m_pageSetting;
     CLogPage m_pageLog;
     CheckEngine m_engine;

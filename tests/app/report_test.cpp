@@ -101,7 +101,8 @@ TEST_P(StoringTable, StoresTheAddressWhereItsCaseSays) {
     }
     EXPECT_EQ(ui.Tray().balloons, c.stored ? 1 : 0);
     if (c.stored) {
-        EXPECT_EQ(ui.Tray().lastBalloon, Wide(kAddress));
+        EXPECT_EQ(ui.Tray().lastBalloon, u"新IP: " + Wide(kAddress) + u"\n原IP: 0.0.0.0");
+        EXPECT_EQ(ui.Tray().data.szInfoTitle, u"IP地址已改变");
     }
 }
 
@@ -487,7 +488,7 @@ TEST_F(Report, WhatTheSourceSendsReachesSettingsOnlyAsTheOneValue) {
     EXPECT_EQ(Title(), shown + u" - " + kCaption);
     EXPECT_EQ(ui.Tray().data.szTip, shown);
     EXPECT_EQ(ui.Tray().balloons, 1);
-    EXPECT_EQ(ui.Tray().lastBalloon, shown);
+    EXPECT_EQ(ui.Tray().lastBalloon, u"新IP: " + shown + u"\n原IP: 0.0.0.0");
 }
 
 TEST_F(Report, PasswordNeverReachesTheLog) {

@@ -232,7 +232,7 @@ struct FitCase {
     size_t length;
     bool pop;
     size_t tipKept;      // characters of the address in the tip before "..."
-    size_t balloonKept;  // 0: no balloon
+    size_t balloonKept;  // characters of the balloon's text before "..."; 0: no balloon
 };
 
 void PrintTo(const FitCase& c, std::ostream* out) {
@@ -268,18 +268,21 @@ TEST_P(FitTable, TitleTakesTheWholeAddressTipAndBalloonTheirFields) {
     EXPECT_EQ(ui.Tray().data.szTip, fitted(c.tipKept));
     EXPECT_EQ(ui.Tray().balloons, c.balloonKept ? 1 : 0);
     if (c.balloonKept) {
-        EXPECT_EQ(ui.Tray().lastBalloon, fitted(c.balloonKept));
-        EXPECT_EQ(ui.Tray().data.szInfoTitle, kCaption);
+        // The new and the old address, here the same one.
+        const std::u16string text = u"新IP: " + wide + u"\n原IP: " + wide;
+        EXPECT_EQ(ui.Tray().lastBalloon,
+                  c.balloonKept == text.size() ? text : text.substr(0, c.balloonKept) + u"...");
+        EXPECT_EQ(ui.Tray().data.szInfoTitle, u"IP地址已改变");
         EXPECT_EQ(ui.Tray().data.uTimeout, 500u);
     }
     EXPECT_EQ(StoredIP(), address);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, FitTable,
-                         ::testing::Values(FitCase{11, true, 11, 11}, FitCase{63, true, 63, 63},
-                                           FitCase{64, true, 60, 64}, FitCase{70, true, 60, 70},
-                                           FitCase{70, false, 60, 0}, FitCase{255, true, 60, 255},
-                                           FitCase{256, true, 60, 252},
+                         ::testing::Values(FitCase{11, true, 11, 33}, FitCase{63, true, 63, 137},
+                                           FitCase{64, true, 60, 139}, FitCase{70, true, 60, 151},
+                                           FitCase{70, false, 60, 0}, FitCase{122, true, 60, 255},
+                                           FitCase{123, true, 60, 252},
                                            FitCase{300, true, 60, 252}));
 
 TEST_F(Window, TrayIconAsAdded) {
