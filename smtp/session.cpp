@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -116,7 +117,7 @@ CSMTP::~CSMTP() {
         Disconnect();
     } catch (...) {
     }
-    conn.Close();
+    conn.close();
 }
 
 int CSMTP::Connect(const char16_t* server, int port) {
@@ -136,16 +137,17 @@ int CSMTP::Connect(const char16_t* server, int port) {
         strLastError = u"Not enough memory";
         return 0;
     }
-    conn.SetDeadline(plat::DeadlineIn(nSessionTimeout));
-    if (!conn.IsOpen() && !conn.Create()) {
-        strLastError = u"Unable to create the socket.";
-        Drop();
-        return 0;
-    }
+    conn.setDeadline(plat::DeadlineIn(nSessionTimeout));
     const ServerText target = SplitServerText(strServer);
     const std::string host = WideToAnsi(target.host.c_str());
-    if (!conn.Connect(host.c_str(), nPort)) {
-        strLastError = u"Unable to connect to server";
+    // A port that does not fit 16 bits would silently reach another service.
+    const plat::NetError failure =
+        nPort > 0 && nPort <= 65535
+            ? conn.open(host, static_cast<std::uint16_t>(nPort), plat::Family::kAny)
+            : plat::NetError::kRefused;
+    if (failure != plat::NetError::kNone) {
+        strLastError = failure == plat::NetError::kNoSocket ? u"Unable to create the socket."
+                                                            : u"Unable to connect to server";
         Drop();
         return 0;
     }
@@ -203,7 +205,7 @@ int CSMTP::GreetOverStartTls(const std::string& host) {
         strLastError = u"SMTP server doesn't offer STARTTLS";
         return 0;
     }
-    conn.Send(kStartTlsCommand, sizeof kStartTlsCommand - 1);
+    conn.send(kStartTlsCommand, sizeof kStartTlsCommand - 1);
     if (!CheckResponse(Reply::StartTls)) {
         return 0;
     }
@@ -219,7 +221,7 @@ int CSMTP::GreetOverStartTls(const std::string& host) {
 
 int CSMTP::StartTls(const std::string& host) {
     plat::TlsError error = plat::TlsError::kHandshake;
-    if (conn.StartTls(host.c_str(), &error)) {
+    if (conn.startTls(host, &error)) {
         return 1;
     }
     strLastError = TlsFailureText(error);
@@ -231,7 +233,7 @@ int CSMTP::Login(const char16_t* user, const char16_t* password) {
         strLastError = kMustBeConnected;
         return 0;
     }
-    conn.Send(kAuthLogin, sizeof kAuthLogin - 1);
+    conn.send(kAuthLogin, sizeof kAuthLogin - 1);
     if (!CheckResponse(Reply::AuthLogin)) {
         return 0;
     }
@@ -266,7 +268,7 @@ int CSMTP::SendMail(CMail* mail) {
             return 0;
         }
     }
-    conn.Send(kData, sizeof kData - 1);
+    conn.send(kData, sizeof kData - 1);
     if (!CheckResponse(Reply::Data)) {
         return 0;
     }
@@ -277,7 +279,7 @@ int CSMTP::SendMail(CMail* mail) {
     const int length = mail->GetLength();
     int sent = 0;
     while (sent < length) {
-        const int n = conn.Send(data + sent, length - sent);
+        const int n = conn.send(data + sent, length - sent);
         if (n <= 0) {
             break;
         }
@@ -313,7 +315,7 @@ int CSMTP::Disconnect() {
     if (!bConnected) {
         return 1;
     }
-    conn.Send(kQuit, sizeof kQuit - 1);
+    conn.send(kQuit, sizeof kQuit - 1);
     const int result = CheckResponse(Reply::Quit);
     Drop();
     bConnected = 0;
@@ -338,11 +340,11 @@ int CSMTP::ReceiveReply() {
         if (nBuffered == kReplySize) {
             // Too long to be a reply; whatever follows could not be told apart from the
             // next one, so the conversation ends here.
-            conn.Close();
+            conn.close();
             nBuffered = 0;
             return kReceiveFailed;
         }
-        const int n = conn.Recv(pBuffer.get() + nBuffered, kReplySize - nBuffered);
+        const int n = conn.receive(pBuffer.get() + nBuffered, kReplySize - nBuffered);
         if (n < 0) {
             nBuffered = 0;
             return kReceiveFailed;
@@ -366,7 +368,7 @@ int CSMTP::ReceiveReply() {
 void CSMTP::SendText(const std::u16string& command) {
     // A command that did not go out shows up in the check of its reply.
     const std::string bytes = WideToAnsi(command.c_str());
-    conn.Send(bytes.data(), static_cast<int>(bytes.size()));
+    conn.send(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void CSMTP::SendCredential(const char16_t* credential) {
@@ -380,11 +382,11 @@ void CSMTP::SendCredential(const char16_t* credential) {
     std::size_t length = std::strlen(line);
     line[length++] = '\r';
     line[length++] = '\n';
-    conn.Send(line, static_cast<int>(length));
+    conn.send(line, static_cast<int>(length));
 }
 
 void CSMTP::Drop() {
-    conn.Close();
+    conn.close();
     pBuffer.reset();
     nBuffered = 0;
 }

@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
+#include <platform/stream.h>
+
 #include "mail.h"
-#include "mavsocket.h"
 
 class CSMTP {
   public:
@@ -84,6 +85,6 @@ class CSMTP {
     std::unique_ptr<char[]> pBuffer;  // received bytes not yet taken as a reply
     int nBuffered = 0;
     int bOffersStartTls = 0;  // whether the last reply named the STARTTLS extension
-    CMavSocket conn;
+    plat::NetStream conn;     // every call bounded by the session's deadline
     int nSessionTimeout = kDefaultSessionTimeout;
 };

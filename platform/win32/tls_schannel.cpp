@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/address.h"
 #include "platform/codepage.h"
 #include "platform/tls.h"
 
@@ -93,14 +94,17 @@ bool Acquire(TlsSession& session) {
     return session.haveCred;
 }
 
-bool Handshake(TlsSession& session, std::wstring& host) {
+// An address is no name for SNI: for one, the handshake names no target (the
+// certificate's IP entries are checked after it).
+bool Handshake(TlsSession& session, std::wstring& host, bool literal) {
+    wchar_t* target = literal ? nullptr : host.data();
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &out};
     DWORD flags = 0;
     TimeStamp expiry{};
     SECURITY_STATUS status =
-        ::InitializeSecurityContextW(&session.cred, nullptr, host.data(), kContextFlags, 0, 0,
-                                     nullptr, 0, &session.ctx, &outDesc, &flags, &expiry);
+        ::InitializeSecurityContextW(&session.cred, nullptr, target, kContextFlags, 0, 0, nullptr,
+                                     0, &session.ctx, &outDesc, &flags, &expiry);
     if (status != SEC_I_CONTINUE_NEEDED) {
         return false;
     }
@@ -120,9 +124,8 @@ bool Handshake(TlsSession& session, std::wstring& host) {
         };
         SecBufferDesc inDesc{SECBUFFER_VERSION, 2, in};
         out = SecBuffer{0, SECBUFFER_TOKEN, nullptr};
-        status =
-            ::InitializeSecurityContextW(&session.cred, &session.ctx, host.data(), kContextFlags, 0,
-                                         0, &inDesc, 0, nullptr, &outDesc, &flags, &expiry);
+        status = ::InitializeSecurityContextW(&session.cred, &session.ctx, target, kContextFlags, 0,
+                                              0, &inDesc, 0, nullptr, &outDesc, &flags, &expiry);
         if (status == SEC_E_INCOMPLETE_MESSAGE) {
             needData = true;
             continue;
@@ -294,7 +297,7 @@ TLS TlsConnect(SOCKET s, const char* host, TlsError* error, Deadline deadline) {
         reason = TlsError::kUnavailable;
         return nullptr;
     }
-    if (!Handshake(*session, wideHost)) {
+    if (!Handshake(*session, wideHost, sys::IsAddressLiteral(host))) {
         Free(session);
         reason = TlsError::kHandshake;
         return nullptr;
