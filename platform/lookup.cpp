@@ -20,8 +20,8 @@ std::mutex g_slotsLock;
 std::condition_variable g_slotFree;
 int g_running = 0;
 
-bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-               Deadline deadline, const auto& ready) {
+bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Deadline deadline,
+               const auto& ready) {
     if (deadline == Deadline::max()) {
         cv.wait(lock, ready);
         return true;

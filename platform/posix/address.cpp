@@ -123,7 +123,7 @@ int WaitForConnect(const SOCKET* sockets, int n, Deadline until, NetError* outco
             if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &why, &size) != 0) {
                 why = errno;
             }
-            *outcome = why != 0             ? ReasonOf(why)
+            *outcome = why != 0           ? ReasonOf(why)
                        : MakeBlocking(fd) ? NetError::kNone
                                           : NetError::kNoSocket;
             return i;

@@ -16,13 +16,13 @@ enum class Family { kAny, kIPv4, kIPv6 };
 // Why no connection was made: a value callers can log a line of their own for.
 enum class NetError {
     kNone,
-    kNoSocket,            // the system gave no socket
-    kNameNotFound,        // the name has no address at all (or is no name)
-    kNoAddressInFamily,   // the name has addresses, but none of the family asked for
-    kRefused,             // every address refused the connection
-    kUnreachable,         // no route to the address (or its family is not configured)
-    kTimedOut,            // the deadline passed first, the name lookup included
-    kTls,                 // the connection stands, but no TLS session could be made
+    kNoSocket,           // the system gave no socket
+    kNameNotFound,       // the name has no address at all (or is no name)
+    kNoAddressInFamily,  // the name has addresses, but none of the family asked for
+    kRefused,            // every address refused the connection
+    kUnreachable,        // no route to the address (or its family is not configured)
+    kTimedOut,           // the deadline passed first, the name lookup included
+    kTls,                // the connection stands, but no TLS session could be made
 };
 
 // One address of a host with the port, as the system's own address record.
