@@ -139,7 +139,7 @@ int WaitForConnect(const SOCKET* sockets, int n, Deadline until, NetError* outco
             if (fail && why == 0) {
                 why = WSAECONNREFUSED;
             }
-            *outcome = why != 0                    ? ReasonOf(why)
+            *outcome = why != 0                        ? ReasonOf(why)
                        : SetBlocking(sockets[i], true) ? NetError::kNone
                                                        : NetError::kNoSocket;
             return i;

@@ -93,7 +93,8 @@ class Peer {
     std::vector<int> queued_;
 };
 
-std::vector<SocketAddress> AddressesOf(const std::vector<std::pair<const char*, std::uint16_t>>& to) {
+std::vector<SocketAddress> AddressesOf(
+    const std::vector<std::pair<const char*, std::uint16_t>>& to) {
     std::vector<SocketAddress> all;
     for (const auto& [host, port] : to) {
         std::vector<SocketAddress> one;
@@ -154,9 +155,9 @@ TEST(ConnectToAnyTest, APendingAttemptGetsAHeadStartThenTheNextWins) {
     const Peer accepting(false, Peer::Kind::kAccepting);
     const auto start = Clock::now();
     NetError error = NetError::kTimedOut;
-    const SOCKET s = ConnectToAny(AddressesOf({{"127.0.0.1", accepting.port()},
-                                               {"::1", silent.port()}}),
-                                  DeadlineIn(5000), &error);
+    const SOCKET s =
+        ConnectToAny(AddressesOf({{"127.0.0.1", accepting.port()}, {"::1", silent.port()}}),
+                     DeadlineIn(5000), &error);
     const long took = MillisecondsSince(start);
     ASSERT_NE(s, kInvalidSocket);
     EXPECT_EQ(error, NetError::kNone);
@@ -171,9 +172,9 @@ TEST(ConnectToAnyTest, ARefusedAttemptHandsItsTurnOnAtOnce) {
     const Peer accepting(false, Peer::Kind::kAccepting);
     const auto start = Clock::now();
     NetError error = NetError::kTimedOut;
-    const SOCKET s = ConnectToAny(AddressesOf({{"::1", refusing.port()},
-                                               {"127.0.0.1", accepting.port()}}),
-                                  DeadlineIn(5000), &error);
+    const SOCKET s =
+        ConnectToAny(AddressesOf({{"::1", refusing.port()}, {"127.0.0.1", accepting.port()}}),
+                     DeadlineIn(5000), &error);
     ASSERT_NE(s, kInvalidSocket);
     EXPECT_LT(MillisecondsSince(start), kConnectHeadStartMs);
     EXPECT_TRUE(accepting.HasConnection());
@@ -206,12 +207,12 @@ TEST(ConnectToAnyTest, FailuresAreNamedAndTheDeadlineHolds) {
 }
 
 // In the child of RunInOwnNetwork: a failed check ends the piece with its line.
-#define CHILD_CHECK(condition)                                          \
-    do {                                                                \
-        if (!(condition)) {                                             \
+#define CHILD_CHECK(condition)                                           \
+    do {                                                                 \
+        if (!(condition)) {                                              \
             std::fprintf(stderr, "line %d: %s\n", __LINE__, #condition); \
-            return __LINE__;                                            \
-        }                                                               \
+            return __LINE__;                                             \
+        }                                                                \
     } while (0)
 
 int ThreadsOfThisProcess() {
@@ -225,8 +226,9 @@ int ThreadsOfThisProcess() {
     return n;
 }
 
-const OwnNetwork kNetwork{"127.0.0.1 localhost\n127.0.0.1 both.test\n::1 both.test\n"
-                          "::1 six.test\n"};
+const OwnNetwork kNetwork{
+    "127.0.0.1 localhost\n127.0.0.1 both.test\n::1 both.test\n"
+    "::1 six.test\n"};
 
 void ExpectInOwnNetwork(const std::function<int()>& piece) {
     const int result = RunInOwnNetwork(kNetwork, piece);

@@ -63,8 +63,7 @@ bool Enter(const OwnNetwork& network, const std::string& folder) {
            WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
            WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && LoopbackUp() &&
-           SilentNameServer() &&
-           BindOver(network.hosts, folder, "hosts", "/etc/hosts") &&
+           SilentNameServer() && BindOver(network.hosts, folder, "hosts", "/etc/hosts") &&
            BindOver(network.resolvConf, folder, "resolv.conf", "/etc/resolv.conf");
 }
 
