@@ -1,15 +1,11 @@
 // The system's side of looking up and connecting to an address of either family.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <string>
 
 #include "deadline.h"
 #include "platform/address.h"
@@ -31,37 +27,6 @@ NetError ReasonOf(int error) {
 }
 
 }  // namespace
-
-bool IsAddressLiteral(const char* host) {
-    in6_addr unused{};
-    return inet_pton(AF_INET, host, &unused) == 1 || inet_pton(AF_INET6, host, &unused) == 1;
-}
-
-NetError LookupNow(const char* host, std::uint16_t port, std::vector<SocketAddress>& addresses) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV | (IsAddressLiteral(host) ? AI_NUMERICHOST : 0);
-    const std::string service = std::to_string(port);
-    addrinfo* list = nullptr;
-    const int rc = getaddrinfo(host, service.c_str(), &hints, &list);
-    if (rc != 0 || list == nullptr) {
-        return rc == EAI_AGAIN ? NetError::kTimedOut : NetError::kNameNotFound;
-    }
-    for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
-        if ((ai->ai_family == AF_INET || ai->ai_family == AF_INET6) && ai->ai_addr &&
-            ai->ai_addrlen <= sizeof(SocketAddress::bytes)) {
-            SocketAddress a;
-            std::memcpy(a.bytes, ai->ai_addr, ai->ai_addrlen);
-            a.length = static_cast<int>(ai->ai_addrlen);
-            a.ipv6 = ai->ai_family == AF_INET6;
-            addresses.push_back(a);
-        }
-    }
-    freeaddrinfo(list);
-    return addresses.empty() ? NetError::kNameNotFound : NetError::kNone;
-}
 
 SOCKET CreateTcpSocket(bool ipv6) {
     const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK,
