@@ -47,7 +47,8 @@ void Answer(void* param) {
 
 // The holder's end, waited for while it is not listening yet or busy.
 bool OpenToHolder(const std::string& address, exchange::Handle* peer) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitToListenMs);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitToListenMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               until - std::chrono::steady_clock::now())
@@ -88,7 +89,8 @@ bool SingleInstance::AskToShow() {
     if (address_.empty() || !OpenToHolder(address_, &peer)) {
         return false;
     }
-    const bool shown = exchange::TrustHolder(peer) && exchange::SendAll(peer, kShowRequest, kAnswerWaitMs) &&
+    const bool shown = exchange::TrustHolder(peer) &&
+                       exchange::SendAll(peer, kShowRequest, kAnswerWaitMs) &&
                        exchange::ReadSome(peer, kAnswerWaitMs) == kShowAnswer;
     exchange::ClosePeer(peer);
     return shown;
