@@ -48,7 +48,10 @@ std::vector<SocketAddress> InAttemptOrder(const std::vector<SocketAddress>& addr
 SOCKET ConnectToAny(const std::vector<SocketAddress>& addresses, Deadline deadline,
                     NetError* error) {
     const std::vector<SocketAddress> order = InAttemptOrder(addresses);
+    // Room for every attempt before the first socket is made: a failed allocation must
+    // not leave sockets open.
     std::vector<SOCKET> pending;
+    pending.reserve(order.size());
     NetError reason = order.empty() ? NetError::kNameNotFound : NetError::kNone;
     std::size_t next = 0;
     auto nextStart = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "platform/address.h"
@@ -62,7 +63,12 @@ void LookupThread(void* param) {
         static_cast<std::shared_ptr<PendingLookup>*>(param));
     PendingLookup& job = **owner;
     std::vector<SocketAddress> found;
-    const NetError result = sys::LookupNow(job.host.c_str(), job.port, found);
+    NetError result = NetError::kNameNotFound;
+    try {
+        result = sys::LookupNow(job.host.c_str(), job.port, found);
+    } catch (const std::bad_alloc&) {
+        found.clear();  // out of memory, the lookup found nothing
+    }
     {
         std::lock_guard<std::mutex> lock(job.lock);
         job.result = result;
@@ -79,18 +85,27 @@ NetError LookupWithin(const std::string& host, std::uint16_t port, Deadline dead
     if (sys::IsAddressLiteral(host.c_str())) {
         return sys::LookupNow(host.c_str(), port, addresses);
     }
-    if (!TakeSlot(deadline)) {
-        return NetError::kTimedOut;
-    }
+    // Everything the helper needs is made before a slot is taken, so a failed allocation
+    // leaves none taken.
     auto job = std::make_shared<PendingLookup>();
     job->host = host;
     job->port = port;
-    auto* handed = new std::shared_ptr<PendingLookup>(job);
-    if (!BeginThread(LookupThread, handed)) {
-        delete handed;
+    auto handed = std::make_unique<std::shared_ptr<PendingLookup>>(job);
+    if (!TakeSlot(deadline)) {
+        return NetError::kTimedOut;
+    }
+    bool started = false;
+    try {
+        started = BeginThread(LookupThread, handed.get());
+    } catch (...) {
+        GiveSlotBack();
+        throw;
+    }
+    if (!started) {
         GiveSlotBack();
         return NetError::kTimedOut;
     }
+    handed.release();  // the helper frees it
     std::unique_lock<std::mutex> lock(job->lock);
     if (!WaitUntil(job->answered, lock, deadline, [&] { return job->done; })) {
         return NetError::kTimedOut;

@@ -11,6 +11,7 @@
 #endif
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/address.h"
@@ -29,12 +30,14 @@ NetError LookupNow(const char* host, std::uint16_t port, std::vector<SocketAddre
     hints.ai_protocol = IPPROTO_TCP;
     hints.ai_flags = AI_NUMERICSERV | (IsAddressLiteral(host) ? AI_NUMERICHOST : 0);
     const std::string service = std::to_string(port);
-    addrinfo* list = nullptr;
-    const int rc = getaddrinfo(host, service.c_str(), &hints, &list);
+    addrinfo* found = nullptr;
+    const int rc = getaddrinfo(host, service.c_str(), &hints, &found);
+    // Freed however the copy below ends, a failed allocation included.
+    const std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, freeaddrinfo);
     if (rc != 0 || list == nullptr) {
         return rc == EAI_AGAIN ? NetError::kTimedOut : NetError::kNameNotFound;
     }
-    for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
+    for (const addrinfo* ai = list.get(); ai; ai = ai->ai_next) {
         if ((ai->ai_family == AF_INET || ai->ai_family == AF_INET6) && ai->ai_addr &&
             ai->ai_addrlen <= sizeof(SocketAddress::bytes)) {
             SocketAddress a;
@@ -44,7 +47,6 @@ NetError LookupNow(const char* host, std::uint16_t port, std::vector<SocketAddre
             addresses.push_back(a);
         }
     }
-    freeaddrinfo(list);
     return addresses.empty() ? NetError::kNameNotFound : NetError::kNone;
 }
 
