@@ -17,9 +17,17 @@ namespace {
 
 constexpr int kMaxLookupThreads = 4;
 
-std::mutex g_slotsLock;
-std::condition_variable g_slotFree;
-int g_running = 0;
+struct Slots {
+    std::mutex lock;
+    std::condition_variable free;
+    int running = 0;
+};
+
+// Never destroyed: a helper given up may give its slot back while the process ends.
+Slots& TheSlots() {
+    static Slots* const slots = new Slots;
+    return *slots;
+}
 
 bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Deadline deadline,
                const auto& ready) {
@@ -31,20 +39,22 @@ bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, 
 }
 
 bool TakeSlot(Deadline deadline) {
-    std::unique_lock<std::mutex> lock(g_slotsLock);
-    if (!WaitUntil(g_slotFree, lock, deadline, [] { return g_running < kMaxLookupThreads; })) {
+    Slots& slots = TheSlots();
+    std::unique_lock<std::mutex> lock(slots.lock);
+    if (!WaitUntil(slots.free, lock, deadline, [&] { return slots.running < kMaxLookupThreads; })) {
         return false;
     }
-    ++g_running;
+    ++slots.running;
     return true;
 }
 
 void GiveSlotBack() {
+    Slots& slots = TheSlots();
     {
-        std::lock_guard<std::mutex> lock(g_slotsLock);
-        --g_running;
+        std::lock_guard<std::mutex> lock(slots.lock);
+        --slots.running;
     }
-    g_slotFree.notify_one();
+    slots.free.notify_one();
 }
 
 // Shared by the caller and the helper thread; the last of the two frees it.
