@@ -13,19 +13,6 @@ namespace {
 constexpr std::int32_t kPageLimitKb = kMaxPage / 1024;
 constexpr char kFieldLocation[] = "Location";
 
-const char16_t* TlsReason(plat::TlsError error) {
-    switch (error) {
-        case plat::TlsError::kUntrusted:
-            return kTlsUntrusted;
-        case plat::TlsError::kNameMismatch:
-            return kTlsNameMismatch;
-        case plat::TlsError::kUnavailable:
-            return kTlsUnavailable;
-        default:
-            return kTlsHandshake;
-    }
-}
-
 std::u16string_view HostWithoutBrackets(std::u16string_view host) {
     if (host.size() >= 2 && host.front() == u'[' && host.back() == u']') {
         return host.substr(1, host.size() - 2);
@@ -62,7 +49,7 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
         plat::TlsError error = plat::TlsError::kNone;
         if (!client.startTls(server.c_str(), &error)) {
             LogMessage(kTlsFailed, url.strServer, u':', unsigned{url.nPort}, kTlsFailedMid,
-                       TlsReason(error));
+                       TlsFailureLine(error));
             return false;
         }
     }
