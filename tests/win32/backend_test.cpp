@@ -175,7 +175,7 @@ TEST(RunAtBoot, TheEntrysCommandLineGivesBackTheFolderWhole) {
 // Ticking the page's box writes this program's own command line under the Run key.
 TEST_F(RunKey, TheProgramWritesAndKnowsItsOwnEntry) {
     SetRunAtBootFolder(u"");
-    const std::u16string command = u"\"" + plat::GetModuleFileNameW() + u"\" hide";
+    const std::u16string command = Quoted(plat::GetModuleFileNameW()) + u" hide";
     EXPECT_EQ(RunAtBootCommand(), command);
     ASSERT_TRUE(ApplyRunAtBoot(true));
     std::u16string read;

@@ -46,7 +46,7 @@ bool RunProgram(const std::u16string& arguments, ProgramRun& run) {
     start.hStdInput = nullptr;
     start.hStdOutput = writeEnd;
     start.hStdError = writeEnd;
-    std::u16string line = u"\"" + BesideThisTest(u"zembra.exe") + u"\" " + arguments;
+    std::u16string line = Quoted(BesideThisTest(u"zembra.exe")) + u" " + arguments;
     PROCESS_INFORMATION process{};
     BOOL started = ::CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr,
                                     nullptr, TRUE, 0, nullptr, nullptr, &start, &process);
