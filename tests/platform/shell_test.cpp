@@ -19,10 +19,11 @@ class ShellOpen : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directory(dir.file("rec dir"));
-        WriteBytes(recorder,
-                   "#!/bin/sh\n"
-                   "d=$(dirname \"$0\")\n"
-                   "printf '%s\\n' \"$@\" > \"$d/args.tmp\" && mv \"$d/args.tmp\" \"$d/args.txt\"\n");
+        WriteBytes(
+            recorder,
+            "#!/bin/sh\n"
+            "d=$(dirname \"$0\")\n"
+            "printf '%s\\n' \"$@\" > \"$d/args.tmp\" && mv \"$d/args.tmp\" \"$d/args.txt\"\n");
         ::chmod(recorder.c_str(), 0755);
     }
 
@@ -49,7 +50,8 @@ TEST_F(ShellOpen, AQuotedProgramTakesTheArgumentsThatFollowBeforeTheFile) {
         std::u16string parameters;
         std::string arguments;
     } const cases[] = {
-        {q + " --flag \"two words\"", u"/tmp/a dir/IP.TXT", "--flag\ntwo words\n/tmp/a dir/IP.TXT\n"},
+        {q + " --flag \"two words\"", u"/tmp/a dir/IP.TXT",
+         "--flag\ntwo words\n/tmp/a dir/IP.TXT\n"},
         {q + "   -x\t\"\"  y ", u"/ip", "-x\n\ny\n/ip\n"},
         {q + " say\\\"hi\\\"", u"/ip", "say\"hi\"\n/ip\n"},
         {q, u"/ip", "/ip\n"},

@@ -163,4 +163,21 @@ TEST(ProgramStart, VersionAndUsageReachARedirectedOutput) {
     EXPECT_NE(wrong.output.find("Usage"), std::string::npos) << wrong.output;
 }
 
+// The help names the folder, the log-on entry, the certificates and the end of the
+// headless program as they are on Windows, and nothing of Linux.
+TEST(ProgramStart, TheHelpTellsTheWindowsFacts) {
+    ProgramRun run;
+    ASSERT_TRUE(RunProgram(u"--help", run));
+    EXPECT_EQ(run.exitCode, 0u);
+    for (const char* word : {"%APPDATA%\\zembra",
+                             "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                             "the value zembra", "certificate store", "Ctrl+C", "ZEMBRA_DIR",
+                             "ZEMBRA_IPTXT", "double quote"}) {
+        EXPECT_NE(run.output.find(word), std::string::npos) << word << "\n" << run.output;
+    }
+    for (const char* word : {"SIGINT", "SIGTERM", "~/.config", "XDG", "SSL_CERT", "UTF-8"}) {
+        EXPECT_EQ(run.output.find(word), std::string::npos) << word << "\n" << run.output;
+    }
+}
+
 }  // namespace
