@@ -136,7 +136,14 @@ FunctionEnd
 
 Section "un.Zembra" UnSecProgram
     SectionIn RO
+    ; A running program cannot be deleted: nothing is touched until it has ended.
+    ClearErrors
     Delete "$INSTDIR\zembra.exe"
+    ${If} ${Errors}
+        MessageBox MB_ICONSTOP "Zembra 正在运行, 请先退出它再卸载." /SD IDOK
+        SetErrorLevel 5
+        Quit
+    ${EndIf}
     Delete "$INSTDIR\SMTP.dll"
     Delete "$SMPROGRAMS\Zembra.lnk"
     ; The address files and the lock of the one program per folder are the program's

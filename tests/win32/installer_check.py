@@ -1,7 +1,8 @@
 """The Windows installer under Wine, as a scripted roll-out uses it: a silent install for
 the current user with the start at log-on, the files, the Start menu entry and the registry
 values in place, the program started from its installed place for one check against a page
-on loopback, a silent uninstall that keeps settings.ini and one that removes it; then a
+on loopback, an uninstall held up by the running program, a silent uninstall that keeps
+settings.ini and one that removes it; then a
 silent install for all users (Wine's user is an administrator) and its uninstall.
 
 Usage: installer_check.py WINE SETUP_EXE   (in the suite's Wine prefix, WINEPREFIX)"""
@@ -126,6 +127,24 @@ def per_user(wine, setup, port):
     with open(os.path.join(folder, "settings.ini"), encoding="utf-8", errors="replace") as f:
         check("LastIP=" + ADDRESS in f.read(), "the address is stored in its settings.ini")
     check(os.path.isfile(os.path.join(folder, "IP.TXT")), "IP.TXT is written beside it")
+
+    # While the program runs, the uninstall stops before it touches anything (run in
+    # place, _?=, so that its exit code is the uninstall's own).
+    program = subprocess.Popen([wine.wine, folder_w + r"\zembra.exe", "--headless"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        check(wait_for(lambda: os.path.exists(os.path.join(folder, "zembra.lock"))),
+              "the installed program runs")
+        before = listing(folder)
+        held = wine.run(folder_w + r"\uninstall.exe", "/S", "_?=" + folder_w)
+        check(held.returncode == 5 and listing(folder) == before
+              and wine.reg_value(RUN_KEY, "zembra") == command
+              and wine.reg_key(uninstall_key),
+              "a running program stops the uninstall, which leaves everything as it was",
+              held.returncode)
+    finally:
+        program.kill()
+        program.wait()
 
     # A silent uninstall keeps settings.ini and nothing else.
     wine.run(folder_w + r"\uninstall.exe", "/S")
