@@ -12,8 +12,8 @@ std::u16string g_folder;
 
 bool IsSystemProgramFolder(const std::u16string& folder) {
     static const char16_t* const kFolders[] = {
-        u"/bin", u"/sbin", u"/usr/bin", u"/usr/sbin", u"/usr/games",
-        u"/usr/local/bin", u"/usr/local/sbin", u"/usr/local/games",
+        u"/bin",       u"/sbin",          u"/usr/bin",        u"/usr/sbin",
+        u"/usr/games", u"/usr/local/bin", u"/usr/local/sbin", u"/usr/local/games",
     };
     return std::find(std::begin(kFolders), std::end(kFolders), folder) != std::end(kFolders);
 }
