@@ -1,7 +1,8 @@
 // The TLS backend on Linux: OpenSSL 3, loaded when the first session is made.
 
-#include <arpa/inet.h>
+#include <algorithm>
 
+#include "platform/address.h"
 #include "platform/tls.h"
 #include "tls_openssl_api.h"
 
@@ -20,6 +21,11 @@ struct TlsSession {
 };
 
 namespace {
+
+// How long TlsClose waits for the peer's close_notify, and how many reads of what comes
+// before it it makes at most.
+constexpr int kCloseNotifyWait = 1000;
+constexpr int kCloseNotifyReads = 16;
 
 // The BIO under every session: the platform's own Send and Recv on the session's socket,
 // so a TLS call keeps every rule of a plain one.
@@ -54,11 +60,6 @@ BIO_METHOD* SocketBioMethod(const openssl::Api& api) {
     return method;
 }
 
-bool IsDottedAddress(const char* host) {
-    in_addr unused{};
-    return inet_pton(AF_INET, host, &unused) == 1;
-}
-
 // Verification of the chain against the default roots and of the peer's name or address.
 bool Configure(const openssl::Api& api, TlsSession& session, const char* host) {
     session.ctx = api.SSL_CTX_new(api.TLS_client_method());
@@ -77,7 +78,7 @@ bool Configure(const openssl::Api& api, TlsSession& session, const char* host) {
         return false;
     }
     X509_VERIFY_PARAM* param = api.SSL_get0_param(session.ssl);
-    if (IsDottedAddress(host)) {
+    if (sys::IsAddressLiteral(host)) {
         // An address is checked against the certificate's IP entries and is no name for
         // SNI.
         return api.X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
@@ -204,8 +205,17 @@ void TlsClose(TLS tls) {
         return;
     }
     if (!tls->failed) {
-        // One call sends our close_notify; the peer's is not waited for.
-        tls->api->SSL_shutdown(tls->ssl);
+        // Our close_notify, then a short wait for the peer's: closing with its bytes unread
+        // would end the connection in a reset. Whatever comes before it is dropped.
+        tls->deadline = std::min(tls->deadline, DeadlineIn(kCloseNotifyWait));
+        if (tls->api->SSL_shutdown(tls->ssl) == 0) {
+            char discard[1024];
+            for (int reads = 0; reads < kCloseNotifyReads; ++reads) {
+                if (tls->api->SSL_read(tls->ssl, discard, sizeof discard) <= 0) {
+                    break;
+                }
+            }
+        }
         tls->api->ERR_clear_error();
     }
     Free(tls);

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <platform/socket.h>
 
 #include "session.h"
+#include "support/net_namespace.h"
 #include "support/smtp_server.h"
 
 namespace {
@@ -42,6 +44,12 @@ bool DatedBetween(const std::string& date, std::chrono::sys_seconds first,
         }
     }
     return false;
+}
+
+std::u16string Reason(SMTP_HANDLE handle) {
+    SMTP_CHAR reason[256] = {};
+    EXPECT_EQ(SMTP_GetLastError(handle, reason, 256), 1);
+    return reinterpret_cast<const char16_t*>(reason);
 }
 
 // The real server, started for each test and stopped by its pid.
@@ -94,6 +102,24 @@ TEST_F(RealServer, DeliversAChineseMail) {
     EXPECT_NE(raw.find("\r\nTo: <owner@example.cn>,<second@example.cn>\r\n"), std::string::npos)
         << raw;
     EXPECT_NE(raw.find("\r\nContent-Type:text/plain; charset=GB2312\r\n"), std::string::npos);
+    EXPECT_EQ(raw.find("\r\nMessage-ID: <"), raw.find("\r\n")) << raw;
+}
+
+// Characters GB2312 lacks arrive as they were written, under the GB18030 label.
+TEST_F(RealServer, DeliversTextBeyondGb2312) {
+    SMTP_HANDLE handle = SMTP_Create();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", port_), 1);
+    ASSERT_EQ(SMTP_Login(handle, u"zembra", u"s3cret:pass"), 1);
+    ASSERT_EQ(SMTP_SendTextMail(handle, u"朱镕基 €", u"价格 €5 😀\r\n", u"ip@example.cn",
+                                u"owner@example.cn"),
+              1);
+    EXPECT_EQ(SMTP_Destroy(handle), 1);
+    EXPECT_EQ(ReadFile(dir_ / "1.body"), "价格 €5 😀\r\n");
+    const std::string envelope = ReadFile(dir_ / "1.envelope");
+    EXPECT_NE(envelope.find("\nsubject 朱镕基 €\n"), std::string::npos) << envelope;
+    EXPECT_NE(ReadFile(dir_ / "1.eml").find("\r\nContent-Type:text/plain; charset=GB18030\r\n"),
+              std::string::npos);
 }
 
 TEST_F(RealServer, WrongPasswordFails) {
@@ -101,6 +127,7 @@ TEST_F(RealServer, WrongPasswordFails) {
     ASSERT_NE(handle, nullptr);
     ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", port_), 1);
     EXPECT_EQ(SMTP_Login(handle, u"zembra", u"wrong"), 0);
+    EXPECT_EQ(Reason(handle), u"535 5.7.8 Authentication credentials invalid");
     // Still connected: QUIT goes out and is answered.
     EXPECT_EQ(SMTP_Disconnect(handle), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
@@ -148,6 +175,105 @@ TEST_F(RealServer, AuthLoginAfterEhloWhereHeloIsNotEnough) {
     ASSERT_EQ(session.Connect(u"127.0.0.1", port_), 1);
     EXPECT_EQ(session.Login(u"zembra", u"s3cret:pass"), 1);
     EXPECT_EQ(session.Disconnect(), 1);
+}
+
+// Which login a server gets depends on what it offers, and a relay that takes mail from
+// anyone gets none when the caller does not log in.
+TEST(RealServerLogins, WhatTheServerOffersDecides) {
+    struct Case {
+        const char* name;
+        SmtpServer::Auth auth;
+        const char16_t* password;  // null: no SMTP_Login call
+        int loggedIn;
+        const char16_t* reason;  // after a failed login
+        const char* login;       // as the server recorded it with the mail
+    };
+    const Case cases[] = {
+        {"relay, no login", SmtpServer::Auth::kNone, nullptr, 1, nullptr, ""},
+        {"relay, a login it cannot take", SmtpServer::Auth::kNone, u"s3cret:pass", 0,
+         u"535 5.7.8 Authentication credentials invalid", nullptr},
+        {"only PLAIN", SmtpServer::Auth::kPlainOnly, u"s3cret:pass", 1, nullptr, "zembra"},
+        {"only PLAIN, wrong password", SmtpServer::Auth::kPlainOnly, u"wrong", 0,
+         u"535 5.7.8 Authentication credentials invalid", nullptr},
+        {"LOGIN and PLAIN", SmtpServer::Auth::kLoginAndPlain, u"s3cret:pass", 1, nullptr, "zembra"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        server.OfferAuth(c.auth);
+        ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
+        SMTP_HANDLE handle = SMTP_Create();
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
+        if (c.password != nullptr) {
+            ASSERT_EQ(SMTP_Login(handle, u"zembra", c.password), c.loggedIn);
+        }
+        if (c.loggedIn) {
+            EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"ip@example.cn", u"owner@example.cn"),
+                      1)
+                << std::string(Reason(handle).begin(), Reason(handle).end());
+        } else {
+            EXPECT_EQ(Reason(handle), c.reason);
+        }
+        EXPECT_EQ(SMTP_Destroy(handle), 1);
+        server.Stop();
+        if (c.login != nullptr) {
+            EXPECT_EQ(ReadFile(std::filesystem::path(server.dir()) / "1.envelope"),
+                      "from ip@example.cn\n"
+                      "to owner@example.cn\n"
+                      "login " +
+                          std::string(c.login) + "\nsubject s\n");
+        } else {
+            EXPECT_EQ(server.MailCount(), 0);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One mail through the library to server, ending with the server's count of mails.
+int DeliverOne(const char16_t* server, int port) {
+    SMTP_HANDLE handle = SMTP_Create();
+    const bool sent = handle != nullptr && SMTP_Connect(handle, server, port) == 1 &&
+                      SMTP_Login(handle, u"zembra", u"s3cret:pass") == 1 &&
+                      SMTP_SendTextMail(handle, u"IP", u"203.0.113.7", u"ip@example.cn",
+                                        u"owner@example.cn") == 1;
+    if (handle != nullptr) {
+        SMTP_Destroy(handle);
+    }
+    return sent ? 1 : 0;
+}
+
+// A server on ::1 only: reached by its address with and without brackets.
+TEST(RealServerOverIPv6, TheAddressIsTakenInBracketsOrBare) {
+    SmtpServer server;
+    server.ListenOn("::1");
+    ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
+    EXPECT_EQ(DeliverOne(u"[::1]", server.port()), 1);
+    EXPECT_EQ(DeliverOne(u"::1", server.port()), 1);
+    EXPECT_EQ(server.MailCount(), 2);
+    // Not over IPv4, where nobody listens on the port.
+    EXPECT_EQ(DeliverOne(u"127.0.0.1", server.port()), 0);
+}
+
+// A name of both families whose IPv4 address refuses: the mail goes over IPv6.
+TEST(RealServerOverIPv6, ANameOfBothFamiliesReachesTheServerOnIPv6) {
+    const int result = RunInOwnNetwork(
+        OwnNetwork{"127.0.0.1 localhost\n127.0.0.1 mail.test\n::1 mail.test\n"}, [] {
+            SmtpServer server;
+            server.ListenOn("::1");
+            if (!server.Start(kUser, kPassword)) {
+                std::fprintf(stderr, "%s\n", server.Error().c_str());
+                return 2;
+            }
+            return DeliverOne(u"mail.test", server.port()) == 1 && server.MailCount() == 1 ? 0 : 1;
+        });
+    if (result < 0) {
+        GTEST_SKIP() << "no network namespace of our own could be made";
+    }
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace

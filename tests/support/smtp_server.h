@@ -1,5 +1,6 @@
 // A real SMTP server for the tests: aiosmtpd (smtp_server.py, run with Debian's Python)
-// on a free loopback port, taking AUTH LOGIN for one user, writing every mail it takes
+// on a free loopback port, taking AUTH LOGIN and PLAIN (or only PLAIN, or no login at all)
+// for one user, writing every mail it takes
 // into a temporary folder, and stopped by its pid.
 #pragma once
 
@@ -24,8 +25,17 @@ class SmtpServer {
 
     // Before Start: speak TLS with this certificate and key (PEM files).
     void UseTls(Tls mode, const std::string& certFile, const std::string& keyFile);
+    enum class Auth {
+        kLoginAndPlain,  // AUTH LOGIN and AUTH PLAIN offered
+        kPlainOnly,      // only AUTH PLAIN offered
+        kNone,           // no AUTH at all: a relay that takes mail without a login
+    };
+    // Before Start: which logins the server offers.
+    void OfferAuth(Auth auth) { auth_ = auth; }
     // Before Start: a server of the old protocol, which refuses EHLO and takes AUTH after HELO.
     void RefuseEhlo() { refuseEhlo_ = true; }
+    // Before Start: the loopback address to listen on ("127.0.0.1" unless told, or "::1").
+    void ListenOn(const std::string& host) { host_ = host; }
     // False, with the reason in Error(), when the server does not come up.
     bool Start(const std::string& user, const std::string& password);
     // Ends the server process by its pid; the mails it took stay readable.
@@ -49,6 +59,8 @@ class SmtpServer {
     std::string dir_;
     Tls tls_ = Tls::kNone;
     bool refuseEhlo_ = false;
+    std::string host_ = "127.0.0.1";
+    Auth auth_ = Auth::kLoginAndPlain;
     std::string certFile_;
     std::string keyFile_;
     int port_ = 0;

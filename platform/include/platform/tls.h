@@ -4,8 +4,9 @@
 //
 // Certificates are always verified: against the system's trusted roots (on Linux the
 // TLS library's default paths, so SSL_CERT_FILE and SSL_CERT_DIR apply), and against the
-// host name given to TlsConnect, or its address when it is a dotted IPv4 address. TLS 1.2
-// is the lowest version spoken. There is no way to turn verification off.
+// host name given to TlsConnect, or its address when it is an IPv4 or IPv6 address (an
+// address is sent for no SNI). TLS 1.2 is the lowest version spoken. There is no way to turn
+// verification off.
 //
 // Every byte of the session, the handshake included, goes through Send and Recv of
 // socket.h, so the rules of a plain call hold for a TLS one: with a deadline, the
@@ -46,8 +47,9 @@ int TlsRecv(TLS tls, char* buffer, int len, Deadline deadline = Deadline::max())
 // Like TlsRecv, but leaves the bytes in the session for the next TlsRecv.
 int TlsPeek(TLS tls, char* buffer, int len, Deadline deadline = Deadline::max());
 
-// Sends close_notify (without waiting for the peer's; bounded by the deadline of the last
-// call) and frees the session; the socket stays open and is closed after it. Null is
+// Sends close_notify and waits a short while (at most a second, and never past the
+// deadline of the last call) for the peer's, so the connection ends without a reset; then
+// frees the session; the socket stays open and is closed after it. Null is
 // ignored.
 void TlsClose(TLS tls);
 
