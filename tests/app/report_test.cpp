@@ -446,7 +446,8 @@ TEST_F(Report, UnreachableIpSourceStoresNothingAndTheNextCheckTriesAgain) {
 
 TEST_F(Report, UnreachableMailServerLogsItsFailureAndTheNextCheckTriesAgain) {
     StartIpSource();
-    Start(Checking(SourceUrl()).EveryMinute().Mailing(RefusingPort()));
+    const int refusing = RefusingPort();
+    Start(Checking(SourceUrl()).EveryMinute().Mailing(refusing));
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
@@ -454,6 +455,10 @@ TEST_F(Report, UnreachableMailServerLogsItsFailureAndTheNextCheckTriesAgain) {
     ASSERT_TRUE(WaitChecks(2));
     EXPECT_EQ(Count(u"连接到SMTP服务器:127.0.0.1...\r\n"), 2);
     EXPECT_EQ(Count(u"邮件发送失败:无法连接到: 127.0.0.1.\r\n"), 2);
+    // The designed line names the server only: the next names its port and why.
+    EXPECT_EQ(Count(u"原因: 连接 [127.0.0.1:" + Wide(std::to_string(refusing)) +
+                    u"] 失败: Unable to connect to server: connection refused\r\n"),
+              2);
     EXPECT_FALSE(Mentioned(u"成功连接到"));
     EXPECT_EQ(StoredIP(), "(none)");
 }
