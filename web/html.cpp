@@ -9,12 +9,23 @@ std::string Escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out.push_back(c);
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -66,8 +77,10 @@ std::string RenderPage(const Frame& frame, const std::string& body) {
     html += "</strong>";
     if (!frame.token.empty()) {
         html += "<nav>";
-        const std::pair<const char*, const char*> entries[] = {
-            {"/", kNavState}, {"/log", kNavLog}, {"/settings", kNavSettings}, {"/tests", kNavTests}};
+        const std::pair<const char*, const char*> entries[] = {{"/", kNavState},
+                                                               {"/log", kNavLog},
+                                                               {"/settings", kNavSettings},
+                                                               {"/tests", kNavTests}};
         for (const auto& [path, label] : entries) {
             html += "<a href=\"";
             html += path;

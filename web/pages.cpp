@@ -1,8 +1,8 @@
 #include "web/pages.h"
 
-#include "web/html.h"
 #include "platform/codepage.h"
 #include "settings/settings_texts.h"
+#include "web/html.h"
 #include "web/web_texts.h"
 
 namespace web {
@@ -116,7 +116,8 @@ std::string SettingsBody(const std::vector<SettingField>& fields, const Fields& 
                          const std::vector<ProgramTest>& tests, const std::string& token) {
     std::string html;
     if (saved) {
-        html += "<div class=\"message ok\" id=\"result\">" + Escape(plat::ToCodePage(plat::kCpUtf8, kSettingSaved)) + "</div>";
+        html += "<div class=\"message ok\" id=\"result\">" +
+                Escape(plat::ToCodePage(plat::kCpUtf8, kSettingSaved)) + "</div>";
     }
     if (!messages.empty()) {
         html += "<div class=\"message error\" id=\"result\">";
@@ -162,8 +163,8 @@ std::string TestsBody(const std::vector<ProgramTest>& tests,
     std::string html = "<div class=\"actions\">";
     for (const ProgramTest& test : tests) {
         html += "<form method=\"post\" action=\"/test/" + Escape(test.id) + "\" class=\"inline\">" +
-                TokenField(token) + "<button type=\"submit\" id=\"test-" + Escape(test.id) +
-                "\">" + Escape(test.label) + "</button></form>";
+                TokenField(token) + "<button type=\"submit\" id=\"test-" + Escape(test.id) + "\">" +
+                Escape(test.label) + "</button></form>";
     }
     html += "</div><h2>";
     html += kLogHeading;
@@ -179,8 +180,9 @@ std::string LoginBody(const std::string& token, const std::string& message) {
     html += "<form method=\"post\" action=\"/login\">" + TokenField(token);
     html += "<label for=\"password\">";
     html += kPasswordLabel;
-    html += "</label><input type=\"password\" id=\"password\" name=\"password\" "
-            "autocomplete=\"current-password\" autofocus required>";
+    html +=
+        "</label><input type=\"password\" id=\"password\" name=\"password\" "
+        "autocomplete=\"current-password\" autofocus required>";
     html += "<div class=\"actions\"><button type=\"submit\" id=\"login\">";
     html += kLoginButton;
     html += "</button></div></form>";

@@ -52,8 +52,7 @@ void SessionStore::Evict() {
     while (sessions_.size() > kMost) {
         auto victim = sessions_.end();
         for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
-            if (victim == sessions_.end() ||
-                (victim->second.loggedIn && !it->second.loggedIn) ||
+            if (victim == sessions_.end() || (victim->second.loggedIn && !it->second.loggedIn) ||
                 (victim->second.loggedIn == it->second.loggedIn &&
                  it->second.lastUsed < victim->second.lastUsed)) {
                 victim = it;

@@ -2,11 +2,11 @@
 
 #include <charconv>
 
+#include "log/logger.h"
+#include "platform/codepage.h"
 #include "web/assets.h"
 #include "web/html.h"
-#include "log/logger.h"
 #include "web/pages.h"
-#include "platform/codepage.h"
 #include "web/web_password.h"
 #include "web/web_texts.h"
 
@@ -107,7 +107,8 @@ plat::HttpResponse Site::Page(const std::string& title, const std::string& activ
 }
 
 void Site::SetCookie(plat::HttpResponse& response, const Session& session) const {
-    std::string cookie = std::string(kCookie) + "=" + session.id + "; Path=/; HttpOnly; SameSite=Strict";
+    std::string cookie =
+        std::string(kCookie) + "=" + session.id + "; Path=/; HttpOnly; SameSite=Strict";
     if (config_.tls) {
         cookie += "; Secure";
     }
@@ -123,8 +124,8 @@ plat::HttpResponse Site::Login(const plat::HttpRequest& request, Session session
         if (!SameSecret(FieldValue(form, "token"), session.token)) {
             response = Text(403, kBadToken);
         } else if (!logins_.Allowed(request.clientAddress, now())) {
-            response = Page(kLoginHeading, "", session, LoginBody(session.token, kTooManyLogins),
-                            429);
+            response =
+                Page(kLoginHeading, "", session, LoginBody(session.token, kTooManyLogins), 429);
         } else if (VerifyWebPassword(FieldValue(form, "password"), config_.passwordHash)) {
             logins_.Succeeded(request.clientAddress);
             std::optional<Session> in = sessions_.LogIn(session.id, now());
@@ -140,8 +141,8 @@ plat::HttpResponse Site::Login(const plat::HttpRequest& request, Session session
             if (logins_.Failed(request.clientAddress, now())) {
                 LogMessage(kLoginBlocked, Wide(request.clientAddress), kLineEnd);
             }
-            response = Page(kLoginHeading, "", session, LoginBody(session.token, kWrongPassword),
-                            401);
+            response =
+                Page(kLoginHeading, "", session, LoginBody(session.token, kWrongPassword), 401);
         }
     }
     if (fresh) {
@@ -227,9 +228,9 @@ plat::HttpResponse Site::Route(const plat::HttpRequest& request, const Session& 
             std::string text = request.Query("after");
             std::from_chars(text.data(), text.data() + text.size(), after);
             std::vector<LogRing::Line> lines = log_.After(after);
-            std::string json = "{\"last\":" +
-                               std::to_string(lines.empty() ? after : lines.back().number) +
-                               ",\"lines\":[";
+            std::string json =
+                "{\"last\":" + std::to_string(lines.empty() ? after : lines.back().number) +
+                ",\"lines\":[";
             for (size_t i = 0; i < lines.size(); ++i) {
                 json += (i == 0 ? "\"" : ",\"") + JsonEscape(lines[i].text) + "\"";
             }
@@ -269,16 +270,16 @@ plat::HttpResponse Site::Route(const plat::HttpRequest& request, const Session& 
         if (!program_.Settings(fields)) {
             return Text(503, kBusy);
         }
-        return Page(kNavSettings, "/settings", session,
-                    SettingsBody(fields, form, result.messages, false, program_.Tests(),
-                                 session.token));
+        return Page(
+            kNavSettings, "/settings", session,
+            SettingsBody(fields, form, result.messages, false, program_.Tests(), session.token));
     }
     if (path.rfind("/test/", 0) == 0) {
         std::string id = path.substr(6);
         for (const ProgramTest& test : program_.Tests()) {
             if (test.id == id) {
                 return program_.RunTest(id, FormValues(form)) ? Redirect("/tests")
-                                                               : Text(503, kBusy);
+                                                              : Text(503, kBusy);
             }
         }
         return Text(404, kNotFound);

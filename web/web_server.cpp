@@ -42,8 +42,8 @@ bool WebServer::Start(const WebOptions& options, WebProgram& program, const LogR
     std::string reason;
     Site* site = site_.get();
     if (!server_.Start(
-            serverOptions, [site](const plat::HttpRequest& request) { return site->Handle(request); },
-            reason)) {
+            serverOptions,
+            [site](const plat::HttpRequest& request) { return site->Handle(request); }, reason)) {
         LogMessage(kCannotListen, Wide(options.listen), u": ", Wide(reason), kLineEnd);
         site_.reset();
         return false;
@@ -51,8 +51,8 @@ bool WebServer::Start(const WebOptions& options, WebProgram& program, const LogR
     std::string host = config.listen.address.find(':') != std::string::npos
                            ? "[" + config.listen.address + "]"
                            : config.listen.address;
-    std::string url = (config.tls ? "https://" : "http://") + host + ":" +
-                      std::to_string(server_.Port()) + "/";
+    std::string url =
+        (config.tls ? "https://" : "http://") + host + ":" + std::to_string(server_.Port()) + "/";
     LogMessage(kStarted, Wide(url), kLineEnd);
     return true;
 }

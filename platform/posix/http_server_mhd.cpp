@@ -111,8 +111,8 @@ struct HttpServer::Impl {
             return {};
         }
         char host[NI_MAXHOST] = {};
-        socklen_t size = info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6)
-                                                                  : sizeof(sockaddr_in);
+        socklen_t size =
+            info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
         if (getnameinfo(info->client_addr, size, host, sizeof host, nullptr, 0, NI_NUMERICHOST) !=
             0) {
             return {};
@@ -189,8 +189,7 @@ HttpServer::~HttpServer() {
     Stop();
 }
 
-bool HttpServer::Start(const HttpServerOptions& options, HttpHandler handler,
-                       std::string& reason) {
+bool HttpServer::Start(const HttpServerOptions& options, HttpHandler handler, std::string& reason) {
     Stop();
     auto impl = std::make_unique<Impl>();
     impl->options = options;

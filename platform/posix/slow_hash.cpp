@@ -13,10 +13,9 @@ bool Pbkdf2Sha256(std::string_view password, std::span<const std::uint8_t> salt,
     if (api == nullptr || iterations == 0) {
         return false;
     }
-    return api->PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                                  salt.data(), static_cast<int>(salt.size()),
-                                  static_cast<int>(iterations), api->EVP_sha256(),
-                                  static_cast<int>(out.size()), out.data()) == 1;
+    return api->PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                                  static_cast<int>(salt.size()), static_cast<int>(iterations),
+                                  api->EVP_sha256(), static_cast<int>(out.size()), out.data()) == 1;
 }
 
 bool RandomBytes(std::span<std::uint8_t> out) {

@@ -15,8 +15,8 @@
 namespace plat {
 
 struct HttpRequest {
-    std::string method;  // "GET", "POST", ...
-    std::string path;    // percent-decoded, without the query
+    std::string method;                                        // "GET", "POST", ...
+    std::string path;                                          // percent-decoded, without the query
     std::vector<std::pair<std::string, std::string>> query;    // decoded arguments
     std::vector<std::pair<std::string, std::string>> headers;  // as sent
     std::string body;                                          // at most the body limit

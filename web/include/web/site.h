@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/http_server.h"
 #include "web/form.h"
 #include "web/listen_address.h"
 #include "web/log_ring.h"
 #include "web/login_limit.h"
-#include "platform/http_server.h"
 #include "web/sessions.h"
 #include "web/web_program.h"
 

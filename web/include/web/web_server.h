@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "web/log_ring.h"
 #include "platform/http_server.h"
+#include "web/log_ring.h"
 #include "web/site.h"
 #include "web/web_program.h"
 
