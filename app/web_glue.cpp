@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <variant>
@@ -31,6 +32,9 @@ constexpr const char* kCheckFailed = "失败";
 constexpr const char* kNever = "尚未检测";
 constexpr const char* kNotScheduled = "-";
 constexpr const char* kCommandTest = " (命令)";
+constexpr const char* kCommandLabel = "命令";
+// The page's group boxes carry no text; the web page names them.
+constexpr const char* kGroups[] = {"常规", "IP源", "邮件通知", "命令"};
 
 // How long a request waits for the UI thread before it is answered "busy".
 constexpr std::chrono::seconds kUiWait{10};
@@ -97,7 +101,7 @@ const plat::ControlTemplate* Control(int id) {
 }
 
 // The label the page shows beside a control: the nearest label to its left on its row
-// (with one to its right, a unit, after it), else the check box just before it.
+// (with one to its right, a unit, after it). The command's edit has none.
 std::string LabelOf(const plat::ControlTemplate& control) {
     auto controls = SettingPageTemplate().controls;
     const plat::ControlTemplate* left = nullptr;
@@ -125,14 +129,7 @@ std::string LabelOf(const plat::ControlTemplate& control) {
         }
         return text;
     }
-    const plat::ControlTemplate* before = nullptr;
-    for (const plat::ControlTemplate& other : controls) {
-        if (&other == &control) {
-            break;
-        }
-        before = &other;
-    }
-    return before != nullptr ? Utf8(before->text) : std::string();
+    return kCommandLabel;
 }
 
 // The group box around a control, as its group's name (the boxes carry no text).
@@ -143,11 +140,12 @@ std::string GroupOf(const plat::ControlTemplate& control) {
             continue;
         }
         ++index;
-        if (control.y >= box.y && control.y < box.y + box.cy) {
-            return std::to_string(index);
+        if (index < static_cast<int>(std::size(kGroups)) && control.y >= box.y &&
+            control.y < box.y + box.cy) {
+            return kGroups[index];
         }
     }
-    return "0";
+    return kGroups[0];
 }
 
 std::string ValueText(const Member& member) {
@@ -277,7 +275,6 @@ struct WebFrontEnd::Program : web::WebProgram {
                 }
                 web::SettingField field;
                 field.name = row.name;
-                field.group = "";
                 field.label = control->kind == plat::ControlKind::CheckBox ? Utf8(control->text)
                                                                            : LabelOf(*control);
                 field.group = GroupOf(*control);
@@ -398,8 +395,8 @@ bool SetWebPassword(const std::u16string& profilePath, const std::string& passwo
             return false;
         }
     }
-    return plat::ProfileFile(profilePath).WriteProfileStringW(kWebSection, kWebPasswordKey,
-                                                              Wide(stored));
+    return plat::ProfileFile(profilePath)
+        .WriteProfileStringW(kWebSection, kWebPasswordKey, Wide(stored));
 }
 
 WebFrontEnd::WebFrontEnd(plat::HeadlessUi& ui) : program_(std::make_unique<Program>(ui)) {
@@ -432,11 +429,12 @@ void WebFrontEnd::Start(CZembraDlg& dlg, const std::u16string& profilePath,
         }
     };
     web::WebOptions options;
-    std::u16string defaultListen = Wide(std::string(web::kDefaultListenAddress) + ":" +
-                                        std::to_string(web::kDefaultPort));
+    std::u16string defaultListen =
+        Wide(std::string(web::kDefaultListenAddress) + ":" + std::to_string(web::kDefaultPort));
     options.listen =
-        !listen.empty() ? listen
-                        : Utf8(profile.GetProfileStringW(kWebSection, kWebListenKey, defaultListen));
+        !listen.empty()
+            ? listen
+            : Utf8(profile.GetProfileStringW(kWebSection, kWebListenKey, defaultListen));
     options.passwordHash = Utf8(profile.GetProfileStringW(kWebSection, kWebPasswordKey, u""));
     options.certFile = Utf8(profile.GetProfileStringW(kWebSection, kWebCertKey, u""));
     options.keyFile = Utf8(profile.GetProfileStringW(kWebSection, kWebKeyKey, u""));

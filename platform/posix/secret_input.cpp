@@ -41,14 +41,15 @@ bool ReadSecretLine(const char* prompt, std::string& secret) {
     if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved) != 0) {
         return ReadLine(secret);
     }
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
+    // The echo goes off before the prompt shows, so nothing typed after it is echoed.
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
     bool ok = ReadLine(secret);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     return ok;
 }
 

@@ -180,7 +180,8 @@ TEST(WebPassword, KnownVectorAndDamagedForms) {
         "pbkdf2-sha256$1$7361zz74$120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b",
         "pbkdf2-sha256$1$73616c74$120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17c",
         "pbkdf2-sha256$1$73616c74$",
-        "pbkdf2-sha256$1$73616c74$120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b$",
+        "pbkdf2-sha256$1$73616c74$"
+        "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b$",
     };
     for (const char* form : damaged) {
         EXPECT_FALSE(web::VerifyWebPassword("password", form)) << form;
