@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <variant>
 
 #include "log/logger.h"
@@ -212,22 +213,25 @@ struct WebFrontEnd::Program : web::WebProgram {
 
     explicit Program(plat::HeadlessUi& owner) : ui(owner) {}
 
+    struct Call {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+    };
+    std::set<std::shared_ptr<Call>> calls;  // under mutex
+
     // Runs work on the UI thread and waits for it. The work runs under the call's own lock,
     // so a caller that gave up never has work run after it left.
     bool OnUi(std::function<void()> work) {
-        struct Call {
-            std::mutex mutex;
-            std::condition_variable done;
-            bool finished = false;
-            bool abandoned = false;
-        };
+        auto call = std::make_shared<Call>();
         {
             std::lock_guard lock(mutex);
             if (closed || dlg == nullptr) {
                 return false;
             }
+            calls.insert(call);
         }
-        auto call = std::make_shared<Call>();
         auto task = [call, work = std::move(work)] {
             std::lock_guard lock(call->mutex);
             if (call->abandoned) {
@@ -237,15 +241,27 @@ struct WebFrontEnd::Program : web::WebProgram {
             call->finished = true;
             call->done.notify_all();
         };
-        if (!ui.PostTask(dlg->GetSafeHwnd(), task)) {
-            return false;
-        }
-        std::unique_lock lock(call->mutex);
-        if (!call->done.wait_for(lock, kUiWait, [&] { return call->finished; })) {
+        bool finished = false;
+        if (ui.PostTask(dlg->GetSafeHwnd(), task)) {
+            std::unique_lock lock(call->mutex);
+            call->done.wait_for(lock, kUiWait, [&] { return call->finished || call->abandoned; });
+            finished = call->finished;
             call->abandoned = true;
-            return false;
         }
-        return true;
+        std::lock_guard lock(mutex);
+        calls.erase(call);
+        return finished;
+    }
+
+    // The loop has ended: a request still waiting for it is answered at once.
+    void Close() {
+        std::lock_guard lock(mutex);
+        closed = true;
+        for (const std::shared_ptr<Call>& call : calls) {
+            std::lock_guard callLock(call->mutex);
+            call->abandoned = true;
+            call->done.notify_all();
+        }
     }
 
     bool State(web::ProgramState& state) override {
@@ -443,9 +459,6 @@ void WebFrontEnd::Start(CZembraDlg& dlg, const std::u16string& profilePath,
 }
 
 void WebFrontEnd::Stop() {
-    {
-        std::lock_guard lock(program_->mutex);
-        program_->closed = true;
-    }
+    program_->Close();
     server_.Stop();
 }

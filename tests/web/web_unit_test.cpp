@@ -149,7 +149,7 @@ TEST(LoginLimit, FiveFailuresAMinutePerClient) {
     EXPECT_TRUE(limit.Allowed("10.0.0.2", t0 + 6s));
     EXPECT_FALSE(limit.Allowed("10.0.0.1", t0 + 60s));
     EXPECT_TRUE(limit.Allowed("10.0.0.1", t0 + 61s));  // the first failure is a minute old
-    limit.Failed("10.0.0.1", t0 + 61s);  // five again within the last minute
+    limit.Failed("10.0.0.1", t0 + 61s);                // five again within the last minute
     EXPECT_FALSE(limit.Allowed("10.0.0.1", t0 + 61s));
     EXPECT_TRUE(limit.Allowed("10.0.0.1", t0 + 62s));  // the one of second 2 is a minute old
     limit.Failed("10.0.0.1", t0 + 62s);
