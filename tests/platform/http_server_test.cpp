@@ -116,8 +116,8 @@ TEST_F(HttpServerTest, KeepsItsLimits) {
     };
     for (const Case& c : cases) {
         std::string answer = Exchange(server.Port(), c.request);
-        EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.request.substr(0, 80) << " -> "
-                                                 << answer.substr(0, 80);
+        EXPECT_EQ(answer.rfind(c.status, 0), 0u)
+            << c.request.substr(0, 80) << " -> " << answer.substr(0, 80);
     }
     // A client that says nothing is let go.
     EXPECT_EQ(Exchange(server.Port(), "", 5000), "(closed)");

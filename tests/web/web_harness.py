@@ -109,6 +109,8 @@ class Program:
             return f.read()
 
     def stop(self):
+        """Ends the program as systemd does; it must end cleanly (under the sanitizers: with
+        nothing leaked)."""
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
             try:
@@ -119,6 +121,9 @@ class Program:
         self.reader.join(timeout=5)
         self.proc.stdout.close()
         self.dir.cleanup()
+        if self.proc.returncode != 0:
+            raise AssertionError("the program ended with %d:\n%s"
+                                 % (self.proc.returncode, "\n".join(self.lines[-30:])))
 
 
 class Client:
