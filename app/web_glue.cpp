@@ -18,7 +18,7 @@
 #include "platform/profile.h"
 #include "settings/app_settings.h"
 #include "settings/setting_page.h"
-#include "web/web_password.h"
+#include "web/web_keys.h"
 #include "zembra_dlg.h"
 
 namespace {
@@ -403,18 +403,6 @@ struct WebFrontEnd::Program : web::WebProgram {
     }
 };
 
-bool SetWebPassword(const std::u16string& profilePath, const std::string& password) {
-    std::string stored;
-    if (!password.empty()) {
-        stored = web::HashWebPassword(password);
-        if (stored.empty()) {
-            return false;
-        }
-    }
-    return plat::ProfileFile(profilePath)
-        .WriteProfileStringW(kWebSection, kWebPasswordKey, Wide(stored));
-}
-
 WebFrontEnd::WebFrontEnd(plat::HeadlessUi& ui) : program_(std::make_unique<Program>(ui)) {
     auto ring = std::make_unique<web::LogRing>();
     program_->ring = ring.get();
@@ -428,7 +416,7 @@ WebFrontEnd::~WebFrontEnd() {
 void WebFrontEnd::Start(CZembraDlg& dlg, const std::u16string& profilePath,
                         const std::string& listen) {
     plat::ProfileFile profile(profilePath);
-    if (listen.empty() && profile.GetProfileIntW(kWebSection, kWebEnableKey, 0) == 0) {
+    if (listen.empty() && profile.GetProfileIntW(web::kWebSection, web::kWebEnableKey, 0) == 0) {
         return;
     }
     {
@@ -450,11 +438,12 @@ void WebFrontEnd::Start(CZembraDlg& dlg, const std::u16string& profilePath,
     options.listen =
         !listen.empty()
             ? listen
-            : Utf8(profile.GetProfileStringW(kWebSection, kWebListenKey, defaultListen));
-    options.passwordHash = Utf8(profile.GetProfileStringW(kWebSection, kWebPasswordKey, u""));
-    options.certFile = Utf8(profile.GetProfileStringW(kWebSection, kWebCertKey, u""));
-    options.keyFile = Utf8(profile.GetProfileStringW(kWebSection, kWebKeyKey, u""));
-    options.names = Utf8(profile.GetProfileStringW(kWebSection, kWebHostsKey, u""));
+            : Utf8(profile.GetProfileStringW(web::kWebSection, web::kWebListenKey, defaultListen));
+    options.passwordHash =
+        Utf8(profile.GetProfileStringW(web::kWebSection, web::kWebPasswordKey, u""));
+    options.certFile = Utf8(profile.GetProfileStringW(web::kWebSection, web::kWebCertKey, u""));
+    options.keyFile = Utf8(profile.GetProfileStringW(web::kWebSection, web::kWebKeyKey, u""));
+    options.names = Utf8(profile.GetProfileStringW(web::kWebSection, web::kWebHostsKey, u""));
     server_.Start(options, *program_, *program_->ring);
 }
 

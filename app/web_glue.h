@@ -14,20 +14,6 @@ namespace plat {
 class HeadlessUi;
 }
 
-// The WEB section's keys, also used by `zembra config web-password`.
-inline constexpr const char16_t* kWebSection = u"WEB";
-inline constexpr const char16_t* kWebEnableKey = u"bEnable";
-inline constexpr const char16_t* kWebListenKey = u"strListen";
-inline constexpr const char16_t* kWebPasswordKey = u"strPassword";
-inline constexpr const char16_t* kWebCertKey = u"strCert";
-inline constexpr const char16_t* kWebKeyKey = u"strKey";
-inline constexpr const char16_t* kWebHostsKey = u"strHosts";
-
-// Stores the stored form of a new web password in settings.ini (WEB/strPassword); an
-// empty password removes the login (loopback only again). False when the hash cannot be
-// made or the file not written.
-bool SetWebPassword(const std::u16string& profilePath, const std::string& password);
-
 class WebFrontEnd {
   public:
     // From here on the log's lines are kept for the page.

@@ -31,7 +31,8 @@ struct Program : web::WebProgram {
         ++changes;
         return true;
     }
-    bool RunTest(const std::string&, const std::vector<std::pair<std::string, std::string>>&) override {
+    bool RunTest(const std::string&,
+                 const std::vector<std::pair<std::string, std::string>>&) override {
         ++changes;
         return true;
     }
@@ -64,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
         config.names = {"nas.home"};
         if (password) {
             // "password", salt "salt", one iteration: cheap enough for the fuzzer.
-            config.passwordHash = "pbkdf2-sha256$1$73616c74$"
-                                  "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b";
+            config.passwordHash =
+                "pbkdf2-sha256$1$73616c74$"
+                "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b";
         }
         web::Site site(config, program, log);
         plat::HttpRequest request;

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/codepage.h"
+#include "platform/profile.h"
 #include "platform/slow_hash.h"
 #include "web/sessions.h"
+#include "web/web_keys.h"
 
 namespace web {
 
@@ -83,6 +86,19 @@ bool VerifyWebPassword(std::string_view password, std::string_view stored) {
         return false;
     }
     return SameSecret(Hex(hash), Hex(expected));
+}
+
+bool SetWebPassword(const std::u16string& profilePath, const std::string& password) {
+    std::string stored;
+    if (!password.empty()) {
+        stored = HashWebPassword(password);
+        if (stored.empty()) {
+            return false;
+        }
+    }
+    return plat::ProfileFile(profilePath)
+        .WriteProfileStringW(kWebSection, kWebPasswordKey,
+                             plat::FromCodePage(plat::kCpUtf8, stored));
 }
 
 }  // namespace web

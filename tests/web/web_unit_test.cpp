@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
+#include "support/files.h"
 #include "web/form.h"
 #include "web/html.h"
 #include "web/listen_address.h"
 #include "web/log_ring.h"
 #include "web/login_limit.h"
 #include "web/sessions.h"
+#include "web/web_keys.h"
 #include "web/web_password.h"
 
 namespace {
@@ -189,6 +192,21 @@ TEST(WebPassword, KnownVectorAndDamagedForms) {
     for (const char* form : damaged) {
         EXPECT_FALSE(web::VerifyWebPassword("password", form)) << form;
     }
+}
+
+TEST(WebPassword, SetInTheSettingsFileAndRemoved) {
+    TempDir dir;  // a settings file of its own
+    std::u16string path = dir.wfile("settings.ini");
+    WriteBytes(dir.file("settings.ini"), "[EMAIL]\nstrPwd=kept\n");
+    ASSERT_TRUE(web::SetWebPassword(path, "door 42"));
+    plat::ProfileFile profile(path);
+    std::u16string stored = profile.GetProfileStringW(web::kWebSection, web::kWebPasswordKey, u"");
+    std::string narrow(stored.begin(), stored.end());
+    EXPECT_TRUE(web::VerifyWebPassword("door 42", narrow)) << narrow;
+    EXPECT_EQ(ReadBytes(dir.file("settings.ini")).find("door"), std::string::npos);
+    EXPECT_EQ(profile.GetProfileStringW(u"EMAIL", u"strPwd", u""), u"kept");
+    ASSERT_TRUE(web::SetWebPassword(path, ""));
+    EXPECT_EQ(profile.GetProfileStringW(web::kWebSection, web::kWebPasswordKey, u"x"), u"");
 }
 
 TEST(Form, DecodesFields) {
