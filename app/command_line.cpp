@@ -10,6 +10,10 @@ const char* const kUsage =
     "       zembra --headless --test ip|mail|command\n"
     "                                          one test of the settings page with the saved\n"
     "                                          settings; exit 0 on success\n"
+    "       zembra --headless --web [ADDRESS:]PORT\n"
+    "                                          also serve the web page there (127.0.0.1\n"
+    "                                          when no address is given; default of\n"
+    "                                          [WEB] strListen: 127.0.0.1:48620)\n"
     "Options: --dir DIR   keep settings.ini, IP.TXT and TESTIP.TXT in DIR (also ZEMBRA_DIR)\n"
     "         --help      this text\n"
     "         --version   the program's version\n"
@@ -48,12 +52,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.help = true;
         } else if (a == "--version") {
             line.version = true;
-        } else if (a == "--test" || a == "--dir") {
+        } else if (a == "--test" || a == "--dir" || a == "--web") {
             if (i + 1 >= args.size()) {
                 line.error = a + " needs a value";
                 return line;
             }
-            (a == "--test" ? line.test : line.dir) = args[++i];
+            (a == "--test" ? line.test : a == "--dir" ? line.dir : line.web) = args[++i];
+        } else if (a.rfind("--web=", 0) == 0) {
+            line.web = a.substr(6);
         } else if (a.rfind("--test=", 0) == 0) {
             line.test = a.substr(7);
         } else if (a.rfind("--dir=", 0) == 0) {
@@ -71,7 +77,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.error = "--once and --test run with --headless";
     } else if (line.once && !line.test.empty()) {
         line.error = "--once and --test do not go together";
+    } else if (!line.web.empty() && (!line.headless || line.once || !line.test.empty())) {
+        line.error = "--web runs with --headless, without --once or --test";
     }
+#ifndef ZEMBRA_WITH_WEB
+    if (!line.web.empty()) {
+        line.error = "this build has no web page";
+    }
+#endif
     line.rest = Utf8ToWide(rest.c_str());
     return line;
 }

@@ -9,6 +9,7 @@ struct CommandLine {
     bool once = false;
     std::string test;  // "ip", "mail" or "command"
     std::string dir;
+    std::string web;  // --web [ADDRESS:]PORT: serve the web page there
     bool help = false;
     bool version = false;
     // The words that are not options, joined by blanks: the program's own command line,

@@ -11,6 +11,10 @@
 #include "zembra_app.h"
 #include "zembra_dlg.h"
 
+#ifdef ZEMBRA_WITH_WEB
+#include "web_glue.h"
+#endif
+
 namespace {
 
 // An end signal asks the loop to end, with the code a shell expects of it.
@@ -60,6 +64,13 @@ int RunHeadless(const CommandLine& line) {
     plat::OnEndSignals(EndLoop, &ui);
 
     theLogger.addAppender(std::make_unique<StdoutAppender>());
+#ifdef ZEMBRA_WITH_WEB
+    // The watch's own run keeps the page's log from its first line.
+    std::optional<WebFrontEnd> web;
+    if (line.test.empty() && !line.once) {
+        web.emplace(ui);
+    }
+#endif
     theApp.m_lpCmdLine = line.rest;
     theApp.m_bNoAutoRun = !line.test.empty();
     theApp.InitInstance();
@@ -74,7 +85,13 @@ int RunHeadless(const CommandLine& line) {
             if (!dlg->IsRunning()) {
                 dlg->StartRunning();
             }
+#ifdef ZEMBRA_WITH_WEB
+            web->Start(*dlg, theApp.m_pszProfileName, line.web);
+#endif
             ui.Run();
+#ifdef ZEMBRA_WITH_WEB
+            web->Stop();
+#endif
             code = 0;
         }
         if (dlg->GetSafeHwnd()) {

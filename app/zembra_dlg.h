@@ -72,6 +72,8 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     void OnClearLog();
 
     bool IsRunning() const { return m_bRunning; }
+    // Seconds until the next scheduled check while running.
+    int SecondsToNextCheck() const { return m_nCountdown; }
     CSettingPage& SettingPage() { return m_pageSetting; }
     CLogPage& LogPage() { return m_pageLog; }
 

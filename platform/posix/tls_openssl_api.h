@@ -1,10 +1,12 @@
-// The few OpenSSL functions the TLS backend calls, loaded from libssl.so.3 and
-// libcrypto.so.3 the first time a TLS session is made, so a program that speaks only
-// plain TCP never loads them. The headers give the types; nothing links against OpenSSL.
+// The few OpenSSL functions the TLS backend and the login password's hash call, loaded
+// from libssl.so.3 and libcrypto.so.3 the first time either is needed, so a program that
+// speaks only plain TCP never loads them. The headers give the types; nothing links against
+// OpenSSL.
 #pragma once
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -42,7 +44,9 @@ namespace plat::openssl {
     X(BIO_set_data, crypto)                  \
     X(BIO_get_data, crypto)                  \
     X(BIO_set_init, crypto)                  \
-    X(ERR_clear_error, crypto)
+    X(ERR_clear_error, crypto)               \
+    X(PKCS5_PBKDF2_HMAC, crypto)             \
+    X(EVP_sha256, crypto)
 
 struct Api {
 #define ZEMBRA_OPENSSL_MEMBER(name, lib) decltype(&::name) name = nullptr;
