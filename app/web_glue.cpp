@@ -27,10 +27,11 @@ namespace {
 constexpr const char* kLastReported = "记录的IP地址";
 constexpr const char* kNewest = "最近检测到的IP地址";
 constexpr const char* kLastCheck = "上次检测";
+constexpr const char* kLastReport = "上次报告";
 constexpr const char* kNextCheck = "下次检测";
 constexpr const char* kCheckOk = "成功";
 constexpr const char* kCheckFailed = "失败";
-constexpr const char* kNever = "尚未检测";
+constexpr const char* kNever = "尚无";
 constexpr const char* kNotScheduled = "-";
 constexpr const char* kCommandTest = " (命令)";
 constexpr const char* kCommandLabel = "命令";
@@ -208,6 +209,8 @@ struct WebFrontEnd::Program : web::WebProgram {
     CZembraDlg* dlg = nullptr;
     std::optional<std::time_t> lastCheck;
     bool lastCheckOk = false;
+    std::optional<std::time_t> lastReport;
+    std::u16string reportedBefore;  // the recorded address when the check began
     std::mutex mutex;
     bool closed = false;
 
@@ -274,6 +277,7 @@ struct WebFrontEnd::Program : web::WebProgram {
                 last = TimeText(*lastCheck) + " " + (lastCheckOk ? kCheckOk : kCheckFailed);
             }
             state.lines.push_back({kLastCheck, last});
+            state.lines.push_back({kLastReport, lastReport ? TimeText(*lastReport) : kNever});
             std::string next = kNotScheduled;
             if (dlg->IsRunning()) {
                 next = TimeText(std::time(nullptr) + dlg->SecondsToNextCheck());
@@ -425,9 +429,16 @@ void WebFrontEnd::Start(CZembraDlg& dlg, const std::u16string& profilePath,
     }
     Program* program = program_.get();
     // The page shows when the last scheduled check ended and how.
+    // A check that ended well with a new recorded address (or that reports every time)
+    // reported it.
+    program->reportedBefore = theSettings.LastIP;
     dlg.onCheckDone = [program, previous = dlg.onCheckDone](bool ok) {
         program->lastCheck = std::time(nullptr);
         program->lastCheckOk = ok;
+        if (ok && (theSettings.LastIP != program->reportedBefore || theSettings.bAlwaysReport)) {
+            program->lastReport = program->lastCheck;
+        }
+        program->reportedBefore = theSettings.LastIP;
         if (previous) {
             previous(ok);
         }
