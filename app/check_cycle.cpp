@@ -237,7 +237,8 @@ void CZembraDlg::OnClearRecordedIP() {
     UpdateTitleAndTip(kNoAddress, false);
 }
 
-void CZembraDlg::TestCommand(const std::u16string& command) {
+void CZembraDlg::TestCommand(const CommandSettings& settings) {
+    const std::u16string& command = settings.strExec;
     ShowPage(1);
     if (command.empty()) {
         LogMessage(kTestNoCommand);

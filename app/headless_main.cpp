@@ -29,13 +29,11 @@ int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
         ui.PostQuitMessage(0);
     };
     if (test == "ip") {
-        dlg.TestIpSource(theSettings.strIPSource, theSettings.strFmt, theSettings.bCheckIP);
+        dlg.TestIpSource(theSettings);
     } else if (test == "mail") {
-        dlg.TestMail(theSettings.strSmtp, theSettings.Port, theSettings.nSecurity,
-                     theSettings.strUserName, theSettings.strPwd, theSettings.strRecvName,
-                     theSettings.strSubject, theSettings.strContent);
+        dlg.TestMail(theSettings);
     } else {
-        dlg.TestCommand(theSettings.strExec);
+        dlg.TestCommand(theSettings);
     }
     if (!result) {
         ui.Run();  // until the result, or an end signal

@@ -5,19 +5,13 @@
 #include <string>
 
 #include "platform/window.h"
+#include "settings/app_settings.h"
 
 inline constexpr unsigned WM_MAIL_DONE = plat::kWmUser + 3;
 inline constexpr unsigned WM_MAILTEST_DONE = plat::kWmUser + 4;
 
-struct MailJob {
-    std::u16string strSmtp;
-    int Port = 25;
-    int nSecurity = 0;  // how the connection is secured (settings' nSecurity)
-    std::u16string strUserName;
-    std::u16string strPwd;
-    std::u16string strRecvName;
-    std::u16string strContent;
-    std::u16string strSubject;
+// The mail settings, with the subject and body templates filled in.
+struct MailJob : MailSettings {
     std::u16string strNewIP;
     plat::HWND hwndNotify = nullptr;
     unsigned nNotifyMsg = WM_MAIL_DONE;

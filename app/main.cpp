@@ -11,6 +11,7 @@
 #include "platform/start.h"
 #include "program_files.h"
 #include "settings/run_at_boot.h"
+#include "settings/settings_help.h"
 #include "textcodec/textcodec.h"
 #include "zembra_version.h"
 
@@ -31,6 +32,7 @@ int ProgramMain(int argc, char** argv) {
     }
     if (line.help) {
         std::fputs(kUsage, stdout);
+        std::fputs(SettingsHelp().c_str(), stdout);
         return 0;
     }
     if (line.version) {

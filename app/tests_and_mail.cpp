@@ -10,8 +10,9 @@
 #include "start_worker.h"
 #include "zembra_dlg.h"
 
-void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string& format,
-                              int checkIP) {
+void CZembraDlg::TestIpSource(const IpSourceSettings& settings) {
+    const std::u16string& source = settings.strIPSource;
+    const std::u16string& format = settings.strFmt;
     ShowPage(1);
     LogMessage(kIpTestStart);
     if (source.empty() || format.empty()) {
@@ -34,7 +35,7 @@ void CZembraDlg::TestIpSource(const std::u16string& source, const std::u16string
     job->strFmt = format;
     job->hNotifyWnd = m_hWnd;
     job->nNotifyMsg = WM_IPTEST_DONE;
-    m_bTestCheckIP = checkIP != 0;
+    m_bTestCheckIP = settings.bCheckIP;
     if (!StartWorker(IpQueryThreadProc, std::move(job), kNoQueryThread)) {
         FinishTest(false);
     }
@@ -50,45 +51,34 @@ plat::LRESULT CZembraDlg::OnIpTestDone(plat::WPARAM wParam, plat::LPARAM lParam)
 
 void CZembraDlg::StartMailJob(const std::u16string& oldIp, const std::u16string& newIp) {
     auto job = std::make_unique<MailJob>();
+    static_cast<MailSettings&>(*job) = theSettings;
     job->hwndNotify = m_hWnd;
     job->nNotifyMsg = WM_MAIL_DONE;
     job->strSubject = FillPlaceholders(theSettings.strSubject, oldIp, newIp, false);
     job->strContent = FillPlaceholders(theSettings.strContent, oldIp, newIp, true);
     job->strNewIP = newIp;
-    job->strSmtp = theSettings.strSmtp;
-    job->Port = theSettings.Port;
-    job->nSecurity = theSettings.nSecurity;
-    job->strUserName = theSettings.strUserName;
-    job->strPwd = theSettings.strPwd;
-    job->strRecvName = theSettings.strRecvName;
     if (!StartWorker(MailWorker, std::move(job), kNoMailThread)) {
         FinishCheck(false);
     }
 }
 
-void CZembraDlg::TestMail(const std::u16string& server, int port, int security,
-                          const std::u16string& user, const std::u16string& password,
-                          const std::u16string& recipients, const std::u16string& subject,
-                          const std::u16string& body) {
+void CZembraDlg::TestMail(const MailSettings& mail) {
     ShowPage(1);
     LogMessage(kMailTestStart);
-    if (server.empty() || user.empty() || password.empty() || recipients.empty() || body.empty()) {
+    if (mail.strSmtp.empty() || mail.strUserName.empty() || mail.strPwd.empty() ||
+        mail.strRecvName.empty() || mail.strContent.empty()) {
         LogMessage(kMailTestEmpty);
         FinishTest(false);
         return;
     }
     auto job = std::make_unique<MailJob>();
+    static_cast<MailSettings&>(*job) = mail;
     job->hwndNotify = m_hWnd;
     job->nNotifyMsg = WM_MAILTEST_DONE;
-    job->strSubject = FillPlaceholders(subject, theSettings.LastIP, g_strNewIP, false);
-    job->strContent = FillPlaceholders(body, theSettings.LastIP, g_strNewIP, true) + kMailTestNote;
+    job->strSubject = FillPlaceholders(mail.strSubject, theSettings.LastIP, g_strNewIP, false);
+    job->strContent =
+        FillPlaceholders(mail.strContent, theSettings.LastIP, g_strNewIP, true) + kMailTestNote;
     job->strNewIP = kNoAddress;
-    job->strSmtp = server;
-    job->Port = port;
-    job->nSecurity = security;
-    job->strUserName = user;
-    job->strPwd = password;
-    job->strRecvName = recipients;
     if (!StartWorker(MailWorker, std::move(job), kNoMailThread)) {
         FinishTest(false);
     }

@@ -55,14 +55,11 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     void OnClearRecordedIP();
 
     // Tests of the settings page, and the mail job.
-    void TestCommand(const std::u16string& command) override;
-    void TestIpSource(const std::u16string& source, const std::u16string& format,
-                      int checkIP) override;
+    void TestCommand(const CommandSettings& settings) override;
+    void TestIpSource(const IpSourceSettings& settings) override;
     plat::LRESULT OnIpTestDone(plat::WPARAM wParam, plat::LPARAM lParam);
     void StartMailJob(const std::u16string& oldIp, const std::u16string& newIp);
-    void TestMail(const std::u16string& server, int port, int security, const std::u16string& user,
-                  const std::u16string& password, const std::u16string& recipients,
-                  const std::u16string& subject, const std::u16string& body) override;
+    void TestMail(const MailSettings& mail) override;
     plat::LRESULT OnMailTestDone(plat::WPARAM wParam, plat::LPARAM lParam);
 
     // Settings.

@@ -259,6 +259,7 @@ Profile Profile::Parse(std::string_view bytes) {
                    static_cast<unsigned char>(bytes[1]) == 0xFF;
         if (little || big) {
             utf16 = true;
+            p.cut_ = bytes.size() % 2 != 0;
             for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
                 auto lo = static_cast<unsigned char>(bytes[i + (big ? 1 : 0)]);
                 auto hi = static_cast<unsigned char>(bytes[i + (big ? 0 : 1)]);
@@ -316,6 +317,26 @@ Profile Profile::Parse(std::string_view bytes) {
         });
     }
     return p;
+}
+
+size_t Profile::FirstStrangeLine() const {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (line.kind == Line::Kind::Other) {
+            return i + 1;
+        }
+        for (char16_t c : line.text) {
+            if (IsControl(c) && c != u'\t') {
+                return i + 1;
+            }
+        }
+    }
+    return 0;
+}
+
+std::string_view Profile::LineBytes(size_t number) const {
+    return number >= 1 && number <= lines_.size() ? std::string_view(lines_[number - 1].raw)
+                                                  : std::string_view();
 }
 
 std::string Profile::Serialize() const {

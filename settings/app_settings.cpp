@@ -1,7 +1,13 @@
 #include "settings/app_settings.h"
 
-#include "settings/build_config.h"
+#include "settings/settings_schema.h"
 
-const char16_t* const kDefaultIPSource = ZEMBRA_DEFAULT_IP_SOURCE;
+AppSettings::AppSettings() {
+    for (const SettingRow& row : kSettingRows) {
+        SetSettingDefault(row, *this);
+    }
+    // Until the load finds the key: whatever the port says.
+    nSecurity = SecurityForPort(Port);
+}
 
 AppSettings theSettings;

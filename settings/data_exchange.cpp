@@ -25,7 +25,9 @@ std::u16string Fill(std::u16string text, const std::u16string& first,
     return text;
 }
 
-bool ParseInt(const std::u16string& whole, int& value) {
+}  // namespace
+
+bool ParseInteger(std::u16string_view whole, int& value) {
     const std::u16string_view text = plat::TrimBlanks(whole);
     size_t i = 0;
     const size_t end = text.size();
@@ -55,7 +57,13 @@ bool ParseInt(const std::u16string& whole, int& value) {
     return true;
 }
 
-}  // namespace
+std::u16string OutOfRangeText(int minVal, int maxVal) {
+    return Fill(kOutOfRange, Decimal(minVal), Decimal(maxVal));
+}
+
+std::u16string TooLongText(int nChars) {
+    return Fill(kValueTooLong, Decimal(nChars));
+}
 
 void CDataExchange::Fail(int id, std::u16string_view message) {
     m_bFailed = true;
@@ -83,19 +91,19 @@ void DDX_Text(CDataExchange& dx, int id, int& value) {
         return;
     }
     int parsed = 0;
-    if (!ParseInt(dx.m_hWnd->GetDlgItemTextW(id), parsed)) {
+    if (!ParseInteger(dx.m_hWnd->GetDlgItemTextW(id), parsed)) {
         dx.Fail(id, kNotAnInteger);
         return;
     }
     value = parsed;
 }
 
-void DDX_Check(CDataExchange& dx, int id, int& value) {
+void DDX_Check(CDataExchange& dx, int id, bool& value) {
     if (dx.m_bFailed) {
         return;
     }
     if (dx.m_bSaveAndValidate) {
-        value = dx.m_hWnd->IsDlgButtonChecked(id);
+        value = dx.m_hWnd->IsDlgButtonChecked(id) != 0;
     } else {
         dx.m_hWnd->CheckDlgButton(id, value ? 1 : 0);
     }
@@ -133,7 +141,7 @@ void DDV_MaxChars(CDataExchange& dx, int id, const std::u16string& value, int nC
     if (!dx.m_bSaveAndValidate) {
         dx.m_hWnd->LimitText(id, nChars);
     } else if (value.size() > static_cast<size_t>(nChars)) {
-        dx.Fail(id, Fill(kValueTooLong, Decimal(nChars)));
+        dx.Fail(id, TooLongText(nChars));
     }
 }
 
@@ -142,6 +150,6 @@ void DDV_MinMaxInt(CDataExchange& dx, int id, int value, int minVal, int maxVal)
         return;
     }
     if (value < minVal || value > maxVal) {
-        dx.Fail(id, Fill(kOutOfRange, Decimal(minVal), Decimal(maxVal)));
+        dx.Fail(id, OutOfRangeText(minVal, maxVal));
     }
 }

@@ -20,38 +20,35 @@ bool CSettingPage::UpdateData(bool bSaveAndValidate) {
     return !dx.m_bFailed;
 }
 
+// Each row the page shows, in the schema's order, with its limit checked right after the
+// value is taken; then the note and the autostart box, which settings.ini does not hold.
 void CSettingPage::DoDataExchange(CDataExchange& dx) {
-    DDX_Text(dx, IDC_IP_SOURCE, strIPSource);
-    DDX_Text(dx, IDC_IP_FORMAT, strFmt);
-    DDV_MaxChars(dx, IDC_IP_SOURCE, strIPSource, 512);
-    DDV_MaxChars(dx, IDC_IP_FORMAT, strFmt, 512);
-    DDX_Text(dx, IDC_MINUTE, nMinute);
-    DDV_MinMaxInt(dx, IDC_MINUTE, nMinute, 1, 1000000);
-    DDX_Check(dx, IDC_SEND_EMAIL, bSendEmail);
-    DDX_Text(dx, IDC_SMTP, strSmtp);
-    DDV_MaxChars(dx, IDC_SMTP, strSmtp, 512);
-    DDX_Text(dx, IDC_PORT, Port);
-    DDV_MinMaxInt(dx, IDC_PORT, Port, 1, 65535);
-    DDX_Radio(dx, IDC_SECURITY_NONE, 3, nSecurity);
-    DDX_Text(dx, IDC_USER_NAME, strUserName);
-    DDV_MaxChars(dx, IDC_USER_NAME, strUserName, 256);
-    DDX_Text(dx, IDC_PASSWORD, strPwd);
-    DDV_MaxChars(dx, IDC_PASSWORD, strPwd, 256);
-    DDX_Text(dx, IDC_RECV_NAME, strRecvName);
-    DDV_MaxChars(dx, IDC_RECV_NAME, strRecvName, 256);
-    DDX_Text(dx, IDC_EXEC_COMMAND, strExec);
-    DDV_MaxChars(dx, IDC_EXEC_COMMAND, strExec, 512);
+    for (const SettingRow& row : kSettingRows) {
+        if (row.control == 0) {
+            continue;
+        }
+        switch (row.kind) {
+            case SettingKind::Flag:
+                DDX_Check(dx, row.control, values.*row.flag);
+                break;
+            case SettingKind::Number:
+                DDX_Text(dx, row.control, values.*row.number);
+                DDV_MinMaxInt(dx, row.control, values.*row.number, row.min, row.max);
+                break;
+            case SettingKind::Choice:
+                DDX_Radio(dx, row.control, row.max - row.min + 1, values.*row.number);
+                break;
+            case SettingKind::Text:
+            case SettingKind::Password:
+                DDX_Text(dx, row.control, values.*row.text);
+                if (row.maxChars > 0) {
+                    DDV_MaxChars(dx, row.control, values.*row.text, row.maxChars);
+                }
+                break;
+        }
+    }
     DDX_Text(dx, IDC_NOTE, strNote);
-    DDX_Check(dx, IDC_RUN_AT_BOOT, bRunAtBoot);
-    DDX_Check(dx, IDC_AUTO_RUN, bAutoRun);
-    DDX_Check(dx, IDC_EXEC, bExec);
-    DDX_Check(dx, IDC_ALWAYS_REPORT, bAlwaysReport);
-    DDX_Check(dx, IDC_POP, bPop);
-    DDX_Check(dx, IDC_CHECK_IP, bCheckIP);
-    DDX_Text(dx, IDC_CONTENT, strContent);
-    DDV_MaxChars(dx, IDC_CONTENT, strContent, 500);
-    DDX_Text(dx, IDC_SUBJECT, strSubject);
-    DDV_MaxChars(dx, IDC_SUBJECT, strSubject, 500);
+    DDX_Check(dx, IDC_RUN_AT_BOOT, values.bRunAtBoot);
 }
 
 plat::LRESULT CSettingPage::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM wParam,
@@ -118,20 +115,19 @@ void CSettingPage::OnTestIpSource() {
         return;
     }
     UpdateData(true);
-    pOwner->TestIpSource(strIPSource, strFmt, bCheckIP);
+    pOwner->TestIpSource(values);
 }
 
 void CSettingPage::OnTestMail() {
     UpdateData(true);
     if (pOwner) {
-        pOwner->TestMail(strSmtp, Port, nSecurity, strUserName, strPwd, strRecvName, strSubject,
-                         strContent);
+        pOwner->TestMail(values);
     }
 }
 
 void CSettingPage::OnTestCommand() {
     UpdateData(true);
     if (pOwner) {
-        pOwner->TestCommand(strExec);
+        pOwner->TestCommand(values);
     }
 }

@@ -1,171 +1,142 @@
 #include "settings/settings_store.h"
 
+#include <initializer_list>
 #include <string>
-#include <type_traits>
-#include <variant>
 
 #include "iplookup/url_split.h"
 #include "log/logger.h"
 #include "settings/password.h"
 #include "settings/run_at_boot.h"
+#include "settings/settings_schema.h"
 #include "settings/settings_texts.h"
 
 namespace {
 
-constexpr std::u16string_view kSetting = u"SETTING";
-constexpr std::u16string_view kEmail = u"EMAIL";
-constexpr std::u16string_view kIp = u"IP";
-constexpr std::u16string_view kPasswordKey = u"strPwd";
-constexpr std::u16string_view kLastIpKey = u"LastIP";
-constexpr std::u16string_view kSecurityKey = u"nSecurity";
-// nSecurity's default: whatever the port says (see SecurityForPort).
-constexpr int kSecurityFollowsPort = -1;
+// A value quoted in the log is cut to this many characters.
+constexpr size_t kShownChars = 64;
+// A line of the file quoted in the log: its first bytes, in hex.
+constexpr size_t kShownBytes = 16;
 
-// One key of settings.ini: where it lives, the field of the record it holds, the page's
-// member that shows it (none for LastIP, which only the check cycle writes) and the value
-// an absent key reads as. Flags are 0 or 1 on the page and in the file.
-template <class Field, class Member, class Default>
-struct Binding {
-    Field AppSettings::*field;
-    Member CSettingPage::*member;
-    Default defaultValue;
-};
-using FlagBinding = Binding<bool, int, bool>;
-using NumberBinding = Binding<int, int, int>;
-using TextBinding = Binding<std::u16string, std::u16string, const char16_t*>;
+// The text with %1, %2 ... replaced by the arguments.
+std::u16string FillText(std::u16string_view text, std::initializer_list<std::u16string> args) {
+    std::u16string out(text);
+    char16_t mark = u'1';
+    for (const std::u16string& arg : args) {
+        const char16_t place[] = {u'%', mark++, 0};
+        if (size_t at = out.find(place); at != std::u16string::npos) {
+            out.replace(at, 2, arg);
+        }
+    }
+    return out;
+}
 
-struct SettingKey {
-    std::u16string_view section;
-    std::u16string_view key;
-    std::variant<FlagBinding, NumberBinding, TextBinding> binding;
-};
+std::u16string Decimal(size_t value) {
+    std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
 
-// In the order in which they are read and written. bRunAtBoot has no key: the autostart
-// entry keeps it.
-const SettingKey kKeys[] = {
-    {kSetting, u"bAutoRun", FlagBinding{&AppSettings::bAutoRun, &CSettingPage::bAutoRun, false}},
-    {kSetting, u"bAlwaysReport",
-     FlagBinding{&AppSettings::bAlwaysReport, &CSettingPage::bAlwaysReport, false}},
-    {kSetting, u"bPop", FlagBinding{&AppSettings::bPop, &CSettingPage::bPop, true}},
-    {kSetting, u"strIPSource",
-     TextBinding{&AppSettings::strIPSource, &CSettingPage::strIPSource, kDefaultIPSource}},
-    {kSetting, u"strFmt", TextBinding{&AppSettings::strFmt, &CSettingPage::strFmt, kDefaultFmt}},
-    {kSetting, u"nMinute",
-     NumberBinding{&AppSettings::nMinute, &CSettingPage::nMinute, kDefaultMinute}},
-    {kEmail, u"bSendEmail",
-     FlagBinding{&AppSettings::bSendEmail, &CSettingPage::bSendEmail, false}},
-    {kEmail, u"strSmtp", TextBinding{&AppSettings::strSmtp, &CSettingPage::strSmtp, u""}},
-    {kEmail, u"Port", NumberBinding{&AppSettings::Port, &CSettingPage::Port, kDefaultPort}},
-    {kEmail, u"strUserName",
-     TextBinding{&AppSettings::strUserName, &CSettingPage::strUserName, u""}},
-    {kEmail, kPasswordKey, TextBinding{&AppSettings::strPwd, &CSettingPage::strPwd, u""}},
-    {kEmail, u"strRecvName",
-     TextBinding{&AppSettings::strRecvName, &CSettingPage::strRecvName, u""}},
-    {kEmail, u"strContent",
-     TextBinding{&AppSettings::strContent, &CSettingPage::strContent, kDefaultContent}},
-    {kEmail, u"strSubject",
-     TextBinding{&AppSettings::strSubject, &CSettingPage::strSubject, kDefaultSubject}},
-    {kSetting, u"bExec", FlagBinding{&AppSettings::bExec, &CSettingPage::bExec, false}},
-    {kSetting, u"strExec",
-     TextBinding{&AppSettings::strExec, &CSettingPage::strExec, kDefaultExec}},
-    // Keys added since: at the end, so the designed keys keep their order in a new file.
-    {kSetting, u"bCheckIP", FlagBinding{&AppSettings::bCheckIP, &CSettingPage::bCheckIP, false}},
-    {kEmail, kSecurityKey,
-     NumberBinding{&AppSettings::nSecurity, &CSettingPage::nSecurity, kSecurityFollowsPort}},
-    {kIp, kLastIpKey, TextBinding{&AppSettings::LastIP, nullptr, kNoAddress}},
-};
+std::u16string Shown(const SettingRow& row, std::u16string_view value) {
+    if (IsSecret(row)) {
+        return kHiddenValue;
+    }
+    if (value.size() > kShownChars) {
+        return std::u16string(value.substr(0, kShownChars)) + u"...";
+    }
+    return std::u16string(value);
+}
 
-// Reads the key into its field; the password as stored.
-void ReadKey(const plat::Profile& p, const SettingKey& k, AppSettings& s) {
-    std::visit(
-        [&](const auto& b) {
-            using B = std::decay_t<decltype(b)>;
-            if constexpr (std::is_same_v<B, FlagBinding>) {
-                s.*b.field = p.GetInt(k.section, k.key, b.defaultValue ? 1 : 0) != 0;
-            } else if constexpr (std::is_same_v<B, NumberBinding>) {
-                s.*b.field = p.GetInt(k.section, k.key, b.defaultValue);
-            } else {
-                s.*b.field = p.GetString(k.section, k.key, b.defaultValue);
-            }
-        },
-        k.binding);
+std::u16string Hex(std::string_view bytes) {
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    std::u16string out;
+    for (size_t i = 0; i < bytes.size() && i < kShownBytes; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += i == 0 ? u"" : u" ";
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 0xFu]);
+    }
+    return bytes.size() > kShownBytes ? out + u" ..." : out;
+}
+
+// Logs once when the file holds what is no setting: a UTF-16 text cut inside a
+// character, or a line that is no section, key or comment (random bytes, UTF-16 read
+// as bytes).
+void CheckReadable(const plat::Profile& p, const std::u16string& path) {
+    std::u16string found;
+    if (p.CutUtf16()) {
+        found = kCutUtf16;
+    } else if (size_t line = p.FirstStrangeLine()) {
+        found = FillText(kStrangeLine, {Decimal(line), Hex(p.LineBytes(line))});
+    } else {
+        return;
+    }
+    LogMessage(FillText(kNotSettings, {path, found}));
+}
+
+void Refuse(const SettingRow& row, std::u16string_view value, std::u16string_view refusal) {
+    LogMessage(
+        FillText(kValueRefused, {SettingName(row), Shown(row, value), std::u16string(refusal),
+                                 Shown(row, SettingDefaultText(row))}));
+}
+
+// Reads the key into its field under the page's check; the password from its stored
+// form. Flags read as the profile functions read integers; a choice that is none of its
+// values takes its default.
+void ReadRow(const plat::Profile& p, const SettingRow& row, AppSettings& s) {
+    SetSettingDefault(row, s);
+    std::u16string value;
+    if (!p.Get(row.section, row.key, value)) {
+        return;
+    }
+    switch (row.kind) {
+        case SettingKind::Flag:
+            s.*row.flag = p.GetInt(row.section, row.key, 0) != 0;
+            return;
+        case SettingKind::Choice: {
+            const int n = p.GetInt(row.section, row.key, row.defaultNumber);
+            s.*row.number = n >= row.min && n <= row.max ? n : row.defaultNumber;
+            return;
+        }
+        case SettingKind::Password:
+            value = DecryptPassword(value);
+            break;
+        case SettingKind::Number:
+        case SettingKind::Text:
+            break;
+    }
+    if (std::u16string refusal = SetSettingText(row, value, s); !refusal.empty()) {
+        Refuse(row, value, refusal);
+    }
 }
 
 // Writes the field; the password in its stored form only.
-bool WriteKey(plat::Profile& p, const SettingKey& k, const AppSettings& s) {
-    return std::visit(
-        [&](const auto& b) {
-            using B = std::decay_t<decltype(b)>;
-            if constexpr (std::is_same_v<B, TextBinding>) {
-                const std::u16string& value = s.*b.field;
-                return p.SetString(k.section, k.key,
-                                   k.key == kPasswordKey ? EncryptPassword(value) : value);
-            } else {
-                return p.SetInt(k.section, k.key, static_cast<int>(s.*b.field));
-            }
-        },
-        k.binding);
+bool WriteRow(plat::Profile& p, const SettingRow& row, const AppSettings& s) {
+    switch (row.kind) {
+        case SettingKind::Flag:
+            return p.SetInt(row.section, row.key, s.*row.flag ? 1 : 0);
+        case SettingKind::Number:
+        case SettingKind::Choice:
+            return p.SetInt(row.section, row.key, s.*row.number);
+        case SettingKind::Text:
+            return p.SetString(row.section, row.key, s.*row.text);
+        case SettingKind::Password:
+            return p.SetString(row.section, row.key, EncryptPassword(s.*row.text));
+    }
+    return false;
 }
 
-bool OnPage(const SettingKey& k) {
-    return std::visit([](const auto& b) { return b.member != nullptr; }, k.binding);
-}
-
-// The page's values as settings; LastIP is not the page's.
-AppSettings FromPage(const CSettingPage& page, const AppSettings& current) {
-    AppSettings s = current;
-    s.bRunAtBoot = page.bRunAtBoot != 0;
-    for (const SettingKey& k : kKeys) {
-        std::visit(
-            [&](const auto& b) {
-                if (b.member) {
-                    s.*b.field = static_cast<std::decay_t<decltype(s.*b.field)>>(page.*b.member);
-                }
-            },
-            k.binding);
+void CopyRow(const SettingRow& row, const AppSettings& from, AppSettings& to) {
+    if (row.flag) {
+        to.*row.flag = from.*row.flag;
+    } else if (row.number) {
+        to.*row.number = from.*row.number;
+    } else {
+        to.*row.text = from.*row.text;
     }
-    return s;
-}
-
-void ToPage(const AppSettings& s, CSettingPage& page) {
-    page.bRunAtBoot = s.bRunAtBoot;
-    for (const SettingKey& k : kKeys) {
-        std::visit(
-            [&](const auto& b) {
-                if (b.member) {
-                    page.*b.member = s.*b.field;
-                }
-            },
-            k.binding);
-    }
-}
-
-// The first check the page's values fail, or null.
-const char16_t* Refusal(const CSettingPage& page) {
-    if (page.strIPSource.empty() || page.strFmt.empty()) {
-        return kEmptySource;
-    }
-    if (!NamesHttpScheme(page.strIPSource)) {
-        return kNoHttp;
-    }
-    if (page.strFmt.find(u'*') == std::u16string::npos) {
-        return kNoStar;
-    }
-    if (page.bSendEmail) {
-        if (page.strSmtp.empty() || page.strUserName.empty() || page.strPwd.empty() ||
-            page.strRecvName.empty()) {
-            return kMailIncomplete;
-        }
-        if (page.strContent.empty()) {
-            return kNoContent;
-        }
-    }
-    return nullptr;
 }
 
 bool Store(plat::Profile& p, const AppSettings& s) {
-    for (const SettingKey& k : kKeys) {
-        if (OnPage(k) && !WriteKey(p, k, s)) {
+    for (const SettingRow& row : kSettingRows) {
+        if (OnPage(row) && !WriteRow(p, row, s)) {
             return false;
         }
     }
@@ -174,25 +145,63 @@ bool Store(plat::Profile& p, const AppSettings& s) {
 
 }  // namespace
 
-bool LoadSettings(CSettingPage& page, AppSettings& settings, const plat::ProfileFile& profile) {
+bool ReadSettings(const plat::ProfileFile& profile, AppSettings& settings) {
     settings.bRunAtBoot = IsRunAtBootRegistered();
     // A settings.ini that cannot be read (not a file, say) is neither waited for nor
     // replaced: the run goes on with the defaults, and saving refuses to write over it.
     plat::Profile p;
-    if (!profile.Path().empty() && !plat::ReadProfile(profile.Path(), p)) {
-        LogMessage(kReadFailed, profile.Path(), kPathEnd);
-        p = plat::Profile();
+    if (!profile.Path().empty()) {
+        if (!plat::ReadProfile(profile.Path(), p)) {
+            LogMessage(kReadFailed, profile.Path(), kPathEnd);
+            p = plat::Profile();
+        } else {
+            CheckReadable(p, profile.Path());
+        }
     }
-    for (const SettingKey& k : kKeys) {
-        ReadKey(p, k, settings);
+    for (const SettingRow& row : kSettingRows) {
+        ReadRow(p, row, settings);
     }
-    settings.strPwd = DecryptPassword(settings.strPwd);
     if (!IsSecurity(settings.nSecurity)) {
         settings.nSecurity = SecurityForPort(settings.Port);
     }
-    ToPage(settings, page);
+    return true;
+}
+
+bool LoadSettings(CSettingPage& page, AppSettings& settings, const plat::ProfileFile& profile) {
+    ReadSettings(profile, settings);
+    page.values = settings;
     page.UpdateData(false);
     return true;
+}
+
+const char16_t* SettingsRefusal(const AppSettings& s) {
+    if (s.strIPSource.empty() || s.strFmt.empty()) {
+        return kEmptySource;
+    }
+    if (!NamesHttpScheme(s.strIPSource)) {
+        return kNoHttp;
+    }
+    if (s.strFmt.find(u'*') == std::u16string::npos) {
+        return kNoStar;
+    }
+    if (s.bSendEmail) {
+        if (s.strSmtp.empty() || s.strUserName.empty() || s.strPwd.empty() ||
+            s.strRecvName.empty()) {
+            return kMailIncomplete;
+        }
+        if (s.strContent.empty()) {
+            return kNoContent;
+        }
+    }
+    return nullptr;
+}
+
+bool WriteSettings(const plat::ProfileFile& profile, const AppSettings& settings) {
+    if (profile.Update([&](plat::Profile& p) { return Store(p, settings); })) {
+        return true;
+    }
+    LogMessage(kWriteFailed, profile.Path(), kPathEnd);
+    return false;
 }
 
 bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::ProfileFile& profile,
@@ -204,15 +213,20 @@ bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
     if (!page.UpdateData(true)) {
         return false;  // the page has told the user which value
     }
-    if (const char16_t* refusal = Refusal(page)) {
+    if (const char16_t* refusal = SettingsRefusal(page.values)) {
         LogMessage(refusal);
         return false;
     }
-    // The file is written before anything else changes, so a save that cannot be written
-    // leaves the settings, the file and the autostart entry as they were.
-    AppSettings saved = FromPage(page, settings);
-    if (!profile.Update([&](plat::Profile& p) { return Store(p, saved); })) {
-        LogMessage(kWriteFailed, profile.Path(), kPathEnd);
+    // The page's values, but what is not the page's (LastIP) as it stands. The file is
+    // written before anything else changes, so a save that cannot be written leaves the
+    // settings, the file and the autostart entry as they were.
+    AppSettings saved = page.values;
+    for (const SettingRow& row : kSettingRows) {
+        if (!OnPage(row)) {
+            CopyRow(row, settings, saved);
+        }
+    }
+    if (!WriteSettings(profile, saved)) {
         return false;
     }
     settings = saved;
@@ -222,7 +236,7 @@ bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
 }
 
 bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address) {
-    if (profile.WriteProfileStringW(kIp, kLastIpKey, address)) {
+    if (profile.WriteProfileStringW(kSectionIp, kLastIpKey, address)) {
         return true;
     }
     LogMessage(kWriteFailed, profile.Path(), kPathEnd);

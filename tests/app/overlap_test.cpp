@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "held_peer.h"
+#include "settings/app_settings.h"
 #include "support/files.h"
 #include "zembra_app.h"
 #include "zembra_dlg.h"
@@ -20,8 +21,8 @@ TEST_F(Overlap, ASlowSourceHoldsBackTheNextChecksWithoutPilingUpWorkers) {
     ASSERT_TRUE(source.ok());
     Config config;
     config.source = "http://127.0.0.1:" + std::to_string(source.port()) + "/ip.html";
-    config.minute = 0;  // a check on every tick
     Start(config);
+    theSettings.nMinute = 0;  // a check on every tick (settings.ini can no longer ask for it)
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(ui.PumpUntil([&] { return source.Waiting() == 1; }, 20s));

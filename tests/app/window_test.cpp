@@ -160,17 +160,26 @@ TEST_F(Window, CountdownCountsDeliveredTicksOfItsOwnTimer) {
     EXPECT_EQ(checks_, 3);
 }
 
-TEST_F(Window, IntervalOfZeroOrLessChecksOnEveryTickOfTheRealTimer) {
-    for (int minute : {0, -3, -40000000}) {  // the last one's seconds do not fit
+// An interval that the page would refuse, written into settings.ini by hand, is logged
+// when the file is loaded and the default of 10 minutes runs instead: no check on every
+// tick.
+TEST_F(Window, AnIntervalThePageRefusesIsLoggedAtLoadAndTheDefaultRuns) {
+    for (int minute : {0, -3, -40000000, 2147483647}) {
         SCOPED_TRACE(minute);
         Config config = Quiet();
         config.minute = minute;
         Start(config);
         ui.ClickButton(Main(), plat::kIdOk);
-        EXPECT_EQ(Lines().front(),
-                  u"定时器[" + Wide(std::to_string(minute)) + u"分钟]设置成功,开始运行 ... \r\n");
-        // The first check at once, then one on each second's tick.
-        ASSERT_TRUE(WaitChecks(checks_ + 3, 10s));
+        ASSERT_GE(Lines().size(), 2u);
+        EXPECT_EQ(Lines()[0], u"配置读取失败,SETTING.nMinute 的值 \"" +
+                                  Wide(std::to_string(minute)) +
+                                  u"\" 无效: 请输入一个介于 1 和 1000000 之间的整数. 已改用默认值 "
+                                  u"\"10\".\r\n");
+        EXPECT_EQ(Lines()[1], u"定时器[10分钟]设置成功,开始运行 ... \r\n");
+        ASSERT_TRUE(WaitChecks(1));
+        Ticks(599);
+        ui.PumpFor(300ms);
+        EXPECT_EQ(checks_, 1);
         EndProgram();
         g_nCurPage = 0;
         checks_ = 0;
@@ -178,12 +187,12 @@ TEST_F(Window, IntervalOfZeroOrLessChecksOnEveryTickOfTheRealTimer) {
     }
 }
 
-TEST_F(Window, IntervalWhoseSecondsDoNotFitStillWaits) {
+TEST_F(Window, TheLongestIntervalStillWaits) {
     Config config = Quiet();
-    config.minute = 2147483647;
+    config.minute = 1000000;
     Start(config);
     ui.ClickButton(Main(), plat::kIdOk);
-    EXPECT_EQ(Lines().front(), u"定时器[2147483647分钟]设置成功,开始运行 ... \r\n");
+    EXPECT_EQ(Lines().front(), u"定时器[1000000分钟]设置成功,开始运行 ... \r\n");
     ASSERT_TRUE(WaitChecks(1));
     Ticks(1000);
     ui.PumpFor(300ms);
@@ -431,9 +440,8 @@ TEST_F(Window, EscapeOrTheExitButtonEndTheProgram) {
 }
 
 TEST_F(Window, AboutBoxIsModalWhileTheCycleGoesOn) {
-    Config config = Quiet();
-    config.minute = 0;  // a check on every tick
-    Start(config);
+    Start(Quiet());
+    theSettings.nMinute = 0;  // a check on every tick (settings.ini can no longer ask for it)
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
     bool shown = false;

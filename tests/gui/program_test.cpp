@@ -422,7 +422,7 @@ TEST_F(ProgramTest, TheSecurityChoiceIsOneOfThree) {
     ASSERT_NE(startTls, nullptr);
     ClickAt(startTls, QPoint(6, startTls->height() / 2));
     EXPECT_EQ(checked(), (std::vector<int>{0, 1, 0}));
-    g_pMainDlg->SettingPage().nSecurity = 0;
+    g_pMainDlg->SettingPage().values.nSecurity = 0;
     g_pMainDlg->SettingPage().UpdateData(false);
     EXPECT_EQ(checked(), (std::vector<int>{1, 0, 0}));
 }

@@ -17,18 +17,17 @@ struct FakeOwner : ISettingPageOwner {
         ++saves;
         return saveResult;
     }
-    void TestIpSource(const std::u16string& source, const std::u16string& fmt,
-                      int checkIP) override {
-        calls.push_back(u"ip " + source + u" " + fmt + (checkIP ? u" checked" : u""));
+    void TestIpSource(const IpSourceSettings& s) override {
+        calls.push_back(u"ip " + s.strIPSource + u" " + s.strFmt +
+                        (s.bCheckIP ? u" checked" : u""));
     }
-    void TestMail(const std::u16string& smtp, int port, int security, const std::u16string& user,
-                  const std::u16string& pwd, const std::u16string& recv,
-                  const std::u16string& subject, const std::u16string& content) override {
-        std::string p = std::to_string(port) + " " + std::to_string(security);
-        calls.push_back(u"mail " + smtp + u" " + std::u16string(p.begin(), p.end()) + u" " + user +
-                        u" " + pwd + u" " + recv + u" " + subject + u" " + content);
+    void TestMail(const MailSettings& m) override {
+        std::string p = std::to_string(m.Port) + " " + std::to_string(m.nSecurity);
+        calls.push_back(u"mail " + m.strSmtp + u" " + std::u16string(p.begin(), p.end()) + u" " +
+                        m.strUserName + u" " + m.strPwd + u" " + m.strRecvName + u" " +
+                        m.strSubject + u" " + m.strContent);
     }
-    void TestCommand(const std::u16string& exec) override { calls.push_back(u"exec " + exec); }
+    void TestCommand(const CommandSettings& c) override { calls.push_back(u"exec " + c.strExec); }
 
     bool saveResult = true;
     int saves = 0;
@@ -39,42 +38,44 @@ using SettingPage = SettingsFixture;
 
 // Values that pass every limit, shown in the controls.
 void ShowValidValues(CSettingPage& page) {
-    page.strIPSource = u"http://ip.example.net/ip2city.asp";
-    page.strFmt = u"IP:[*]";
-    page.nMinute = 10;
-    page.strSmtp = u"smtp.example.org";
-    page.Port = 25;
-    page.strUserName = u"me@example.org";
-    page.strPwd = u"pw";
-    page.strRecvName = u"you@example.org";
-    page.strExec = u"xdg-open";
-    page.strContent = u"body";
-    page.strSubject = u"subject";
+    page.values.strIPSource = u"http://ip.example.net/ip2city.asp";
+    page.values.strFmt = u"IP:[*]";
+    page.values.nMinute = 10;
+    page.values.strSmtp = u"smtp.example.org";
+    page.values.Port = 25;
+    page.values.strUserName = u"me@example.org";
+    page.values.strPwd = u"pw";
+    page.values.strRecvName = u"you@example.org";
+    page.values.strExec = u"xdg-open";
+    page.values.strContent = u"body";
+    page.values.strSubject = u"subject";
     ASSERT_TRUE(page.UpdateData(false));
 }
 
-TEST(SettingPageMembers, StartWithTheirDesignedValues) {
+// The page holds a settings record of its own, which starts with the defaults until the
+// load fills it.
+TEST(SettingPageMembers, StartWithTheRecordsDefaults) {
     CSettingPage page;
-    EXPECT_EQ(page.nMinute, 1);
-    EXPECT_EQ(page.Port, 25);
+    EXPECT_EQ(page.values.nMinute, 10);
+    EXPECT_EQ(page.values.Port, 25);
+    EXPECT_TRUE(page.values.bPop);
+    EXPECT_EQ(page.values.strFmt, u"您的IP地址是：[*]");
     EXPECT_EQ(page.strNote, u"注: *代表IP地址,可以用\\r\\n代表回车换行,用\\t代表TAB键.");
     EXPECT_EQ(page.pOwner, nullptr);
-    EXPECT_TRUE(page.strIPSource.empty() && page.strFmt.empty() && page.strPwd.empty() &&
-                page.strContent.empty() && page.strSubject.empty() && page.strExec.empty());
-    EXPECT_EQ(page.bSendEmail + page.bRunAtBoot + page.bAutoRun + page.bExec + page.bAlwaysReport +
-                  page.bPop,
-              0);
+    EXPECT_TRUE(page.values.strPwd.empty() && page.values.strSmtp.empty());
+    EXPECT_FALSE(page.values.bSendEmail || page.values.bRunAtBoot || page.values.bAutoRun ||
+                 page.values.bExec || page.values.bAlwaysReport);
     EXPECT_FALSE(page.UpdateData(false)) << "no window yet";
 }
 
 TEST_F(SettingPage, ShowsTheMembersAndLimitsTheEdits) {
-    page.strIPSource = u"http://a/";
-    page.strFmt = u"[*]";
-    page.nMinute = 0;
-    page.Port = 70000;
-    page.bSendEmail = 1;
-    page.bPop = 1;
-    page.strContent = u"line1\r\nline2";
+    page.values.strIPSource = u"http://a/";
+    page.values.strFmt = u"[*]";
+    page.values.nMinute = 0;
+    page.values.Port = 70000;
+    page.values.bSendEmail = 1;
+    page.values.bPop = 1;
+    page.values.strContent = u"line1\r\nline2";
     ASSERT_TRUE(page.UpdateData(false));
     EXPECT_EQ(Shown(IDC_IP_SOURCE), u"http://a/");
     EXPECT_EQ(Shown(IDC_MINUTE), u"0");
@@ -167,18 +168,18 @@ TEST_F(SettingPage, TheFirstRefusedValueStopsTheExchange) {
     EXPECT_FALSE(page.UpdateData(true));
     EXPECT_EQ(ui.MessageBoxes(),
               std::vector<std::u16string>{u"请输入一个介于 1 和 1000000 之间的整数."});
-    EXPECT_EQ(page.strIPSource, u"http://new/");
-    EXPECT_EQ(page.nMinute, 0) << "the refused value itself was taken";
-    EXPECT_EQ(page.bSendEmail, 0);
-    EXPECT_EQ(page.strSmtp, u"smtp.example.org");
-    EXPECT_EQ(page.Port, 25);
+    EXPECT_EQ(page.values.strIPSource, u"http://new/");
+    EXPECT_EQ(page.values.nMinute, 0) << "the refused value itself was taken";
+    EXPECT_EQ(page.values.bSendEmail, 0);
+    EXPECT_EQ(page.values.strSmtp, u"smtp.example.org");
+    EXPECT_EQ(page.values.Port, 25);
 
     Type(IDC_MINUTE, u"5");
     Type(IDC_PORT, u"2525");
     EXPECT_TRUE(page.UpdateData(true));
-    EXPECT_EQ(page.bSendEmail, 1);
-    EXPECT_EQ(page.strSmtp, u"new.smtp");
-    EXPECT_EQ(page.Port, 2525);
+    EXPECT_EQ(page.values.bSendEmail, 1);
+    EXPECT_EQ(page.values.strSmtp, u"new.smtp");
+    EXPECT_EQ(page.values.Port, 2525);
 }
 
 TEST_F(SettingPage, SaveShowsItsResultForASecond) {

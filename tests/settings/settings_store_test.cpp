@@ -65,35 +65,134 @@ TEST_F(SettingsStore, WithoutAFileEverySettingHasItsDefault) {
     EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(SettingsStore, ValuesLoadAsStoredAndOutOfRangeOnesAreRefusedOnSave) {
+TEST_F(SettingsStore, ValuesLoadAsStoredAndTheAutostartEntryDecidesBRunAtBoot) {
     const std::string before =
-        "[SETTING]\r\nnMinute=0\r\nbAutoRun=5\r\nbPop=0\r\nbRunAtBoot=1\r\n"
-        "[EMAIL]\r\nPort=70000\r\nstrPwd=" +
+        "[SETTING]\r\nnMinute=7\r\nbAutoRun=5\r\nbPop=0\r\nbRunAtBoot=1\r\n"
+        "[EMAIL]\r\nPort=65535\r\nstrPwd=" +
         Utf8(EncryptPassword(u"mail pw")) + "\r\n[IP]\r\nLastIP=1.2.3.4\r\n";
     WriteBytes(File(), before);
     ASSERT_TRUE(Load());
-    EXPECT_EQ(settings.nMinute, 0);
-    EXPECT_EQ(settings.Port, 70000);
+    EXPECT_EQ(settings.nMinute, 7);
+    EXPECT_EQ(settings.Port, 65535);
     EXPECT_TRUE(settings.bAutoRun);
     EXPECT_FALSE(settings.bPop);
     EXPECT_FALSE(settings.bRunAtBoot) << "the autostart entry decides, not the file";
     EXPECT_EQ(settings.strPwd, u"mail pw");
     EXPECT_EQ(settings.LastIP, u"1.2.3.4");
-    EXPECT_EQ(Shown(IDC_MINUTE), u"0");
-    EXPECT_EQ(Shown(IDC_PORT), u"70000");
+    EXPECT_EQ(Shown(IDC_MINUTE), u"7");
+    EXPECT_EQ(Shown(IDC_PORT), u"65535");
     EXPECT_EQ(Shown(IDC_PASSWORD), u"mail pw");
     EXPECT_EQ(hwnd->IsDlgButtonChecked(IDC_AUTO_RUN), 1);
-
-    const AppSettings loaded = settings;
-    EXPECT_FALSE(Save());
-    EXPECT_EQ(ui.MessageBoxes(),
-              std::vector<std::u16string>{u"请输入一个介于 1 和 1000000 之间的整数."});
-    Type(IDC_MINUTE, u"10");
-    EXPECT_FALSE(Save());
-    EXPECT_EQ(ui.MessageBoxes().back(), u"请输入一个介于 1 和 65535 之间的整数.");
-    EXPECT_TRUE(LogLines().empty()) << "the page's refusals are not logged";
-    EXPECT_TRUE(SameSettings(settings, loaded));
+    EXPECT_TRUE(LogLines().empty());
     EXPECT_EQ(ReadBytes(File()), before);
+}
+
+// A value the page would refuse, written by hand, is logged with the page's refusal when
+// the file is loaded, and its default is used; the file keeps what it held.
+TEST_F(SettingsStore, ValuesThePageRefusesAreLoggedAtLoadAndTheirDefaultsUsed) {
+    const std::u16string minuteRange = u"请输入一个介于 1 和 1000000 之间的整数.";
+    const std::u16string portRange = u"请输入一个介于 1 和 65535 之间的整数.";
+    const std::string longSource = "http://" + std::string(506, 'a');  // 513 characters
+    struct Case {
+        std::string line;  // in [SETTING], or [EMAIL] when it begins with "E:"
+        std::u16string logged;
+    } const cases[] = {
+        {"nMinute=0", u"SETTING.nMinute 的值 \"0\" 无效: " + minuteRange + u" 已改用默认值 \"10\""},
+        {"nMinute=-7",
+         u"SETTING.nMinute 的值 \"-7\" 无效: " + minuteRange + u" 已改用默认值 \"10\""},
+        {"nMinute=1000001",
+         u"SETTING.nMinute 的值 \"1000001\" 无效: " + minuteRange + u" 已改用默认值 \"10\""},
+        {"nMinute=abc", u"SETTING.nMinute 的值 \"abc\" 无效: 请输入一个整数. 已改用默认值 \"10\""},
+        {"nMinute=5x", u"SETTING.nMinute 的值 \"5x\" 无效: 请输入一个整数. 已改用默认值 \"10\""},
+        {"nMinute=", u"SETTING.nMinute 的值 \"\" 无效: 请输入一个整数. 已改用默认值 \"10\""},
+        {"nMinute=99999999999",
+         u"SETTING.nMinute 的值 \"99999999999\" 无效: 请输入一个整数. 已改用默认值 \"10\""},
+        {"E:Port=0", u"EMAIL.Port 的值 \"0\" 无效: " + portRange + u" 已改用默认值 \"25\""},
+        {"E:Port=65536", u"EMAIL.Port 的值 \"65536\" 无效: " + portRange + u" 已改用默认值 \"25\""},
+        {"strIPSource=" + longSource,
+         u"SETTING.strIPSource 的值 \"" + Wide(longSource.substr(0, 64)) +
+             u"...\" 无效: 请输入不超过 512 个字符. 已改用默认值 \"" + kDefaultIPSource + u"\""},
+        {"E:strSubject=" + std::string(501, 's'),
+         u"EMAIL.strSubject 的值 \"" + std::u16string(64, u's') +
+             u"...\" 无效: 请输入不超过 500 个字符. 已改用默认值 \"@HOSTNAME:IP地址已改变 - by "
+             u"Zembra\""},
+        {"E:strPwd=" + Utf8(EncryptPassword(std::u16string(257, u'p'))),
+         u"EMAIL.strPwd 的值 \"******\" 无效: 请输入不超过 256 个字符. 已改用默认值 \"******\""},
+    };
+    for (const Case& c : cases) {
+        const bool email = c.line.rfind("E:", 0) == 0;
+        const std::string before = std::string(email ? "[EMAIL]\n" : "[SETTING]\n") +
+                                   (email ? c.line.substr(2) : c.line) + "\nbPop=0\n";
+        WriteBytes(File(), before);
+        settings = AppSettings();
+        LogLines().clear();
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(LogLines(), std::vector<std::u16string>{u"配置读取失败," + c.logged + u".\r\n"})
+            << c.line;
+        const AppSettings defaults;
+        EXPECT_EQ(settings.nMinute, 10) << c.line;
+        EXPECT_EQ(settings.Port, 25) << c.line;
+        EXPECT_EQ(settings.strIPSource, defaults.strIPSource) << c.line;
+        EXPECT_EQ(settings.strSubject, defaults.strSubject) << c.line;
+        EXPECT_EQ(settings.strPwd, u"") << c.line;
+        EXPECT_EQ(settings.bPop, email) << c.line << ": the other keys read as usual";
+        EXPECT_EQ(Shown(IDC_MINUTE), u"10") << c.line;
+        EXPECT_EQ(ReadBytes(File()), before) << "the file is not rewritten";
+    }
+    // The limits themselves load silently.
+    WriteBytes(File(), "[SETTING]\nnMinute= 1000000 \n[EMAIL]\nPort=1\n");
+    LogLines().clear();
+    ASSERT_TRUE(Load());
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_EQ(settings.nMinute, 1000000);
+    EXPECT_EQ(settings.Port, 1);
+}
+
+// A file that is there but holds what is no setting is logged once, with what was found;
+// what can be read of it is used.
+TEST_F(SettingsStore, AFileThatIsNoSettingsFileIsLoggedOnceWithWhatWasFound) {
+    std::string random;
+    for (int i = 0; i < 300; ++i) {
+        random.push_back(static_cast<char>((i * 151 + 7) % 256));
+    }
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[SETTING]\r\nnMinute=7\r\n")) {
+        utf16 += std::string(1, c) + '\0';
+    }
+    const std::string cut = utf16 + "n";  // half a character
+    std::string noBom = utf16.substr(2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string found;  // empty: nothing logged
+        int minute;
+    } const cases[] = {
+        {"random bytes", random,
+         u"第 1 行既不是节、键也不是注释 (07 9E 35 CC 63 FA 91 28 BF 56 ED 84 1B B2 49 E0 ...)",
+         10},
+        {"cut UTF-16", cut, u"UTF-16 文本在一个字符的中间被截断", 7},
+        {"UTF-16 without its mark", noBom,
+         u"第 1 行既不是节、键也不是注释 (5B 00 53 00 45 00 54 00 54 00 49 00 4E 00 47 00 ...)",
+         10},
+        {"whole UTF-16", utf16, u"", 7},
+        {"a stray line", "[SETTING]\nnMinute=8\nhello\n",
+         u"第 3 行既不是节、键也不是注释 (68 65 6C 6C 6F)", 8},
+        {"empty", "", u"", 10},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(File(), c.bytes);
+        settings = AppSettings();
+        LogLines().clear();
+        ASSERT_TRUE(Load());
+        std::vector<std::u16string> expected;
+        if (!c.found.empty()) {
+            expected.push_back(u"配置读取失败,配置文件 " + profile.Path() +
+                               u" 中有无法识别的内容: " + c.found + u", 其余的设置照常读取.\r\n");
+        }
+        EXPECT_EQ(LogLines(), expected) << c.name;
+        EXPECT_EQ(settings.nMinute, c.minute) << c.name;
+        EXPECT_EQ(ReadBytes(File()), c.bytes) << c.name << ": the file is not rewritten";
+    }
 }
 
 TEST_F(SettingsStore, ASaveWritesTheFileAndItReadsBackAfterARestart) {
@@ -242,8 +341,8 @@ TEST_F(SettingsStore, ASaveWhileTheCycleRunsIsRefusedWithoutReadingThePage) {
     EXPECT_FALSE(Save(true));
     EXPECT_EQ(LogLines(), std::vector<std::u16string>{u"配置保存失败,先停止后再保存配置.\r\n"});
     EXPECT_TRUE(ui.MessageBoxes().empty());
-    EXPECT_EQ(page.nMinute, 10);
-    EXPECT_EQ(page.strSmtp, u"");
+    EXPECT_EQ(page.values.nMinute, 10);
+    EXPECT_EQ(page.values.strSmtp, u"");
     EXPECT_EQ(Shown(IDC_SMTP), u"typed") << "what the user typed stays";
     EXPECT_FALSE(std::filesystem::exists(File()));
 }

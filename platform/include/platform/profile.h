@@ -46,6 +46,15 @@ class Profile {
                              std::u16string_view defaultValue) const;
     int GetInt(std::u16string_view section, std::u16string_view key, int defaultValue) const;
 
+    // What in the bytes read is no profile. The number (from 1) of the first line that is
+    // no section, key, comment or blank, or holds a control character other than a tab
+    // (random bytes, a UTF-16 text read as bytes); 0 when there is none.
+    size_t FirstStrangeLine() const;
+    // The bytes of line number (from 1) as read.
+    std::string_view LineBytes(size_t number) const;
+    // A UTF-16 file whose last character was cut (an odd number of bytes).
+    bool CutUtf16() const { return cut_; }
+
     // False, and nothing changed, for a name that cannot be stored: empty, or holding a
     // line break, a key with "=", a section with "]".
     bool SetString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
@@ -76,6 +85,7 @@ class Profile {
 
     std::string bom_;    // a UTF-8 byte-order mark the file began with, kept
     bool ansi_ = false;  // some line was in the ANSI code page: write all lines anew
+    bool cut_ = false;   // UTF-16 with an odd number of bytes
     std::vector<Line> lines_;
 };
 

@@ -26,4 +26,16 @@ inline constexpr const char16_t* kNoContent =
 inline constexpr const char16_t* kReadFailed = u"配置读取失败,无法读取配置文件: ";
 inline constexpr const char16_t* kWriteFailed = u"配置保存失败,无法写入配置文件: ";
 inline constexpr const char16_t* kPathEnd = u"\r\n";
+// A file that holds what is no setting (%1 its path, %2 what was found in it), and what
+// can be found: a UTF-16 text cut inside a character, or a line (%1 its number, %2 its
+// first bytes in hex) that is no section, key or comment.
+inline constexpr const char16_t* kNotSettings =
+    u"配置读取失败,配置文件 %1 中有无法识别的内容: %2, 其余的设置照常读取.\r\n";
+inline constexpr const char16_t* kCutUtf16 = u"UTF-16 文本在一个字符的中间被截断";
+inline constexpr const char16_t* kStrangeLine = u"第 %1 行既不是节、键也不是注释 (%2)";
+// A value the page would refuse (%1 SECTION.key, %2 the value, %3 the page's refusal,
+// %4 the default used instead); a password is never shown.
+inline constexpr const char16_t* kValueRefused =
+    u"配置读取失败,%1 的值 \"%2\" 无效: %3 已改用默认值 \"%4\".\r\n";
+inline constexpr const char16_t* kHiddenValue = u"******";
 inline constexpr const char16_t* kSaved = u"配置保存成功.\r\n";
