@@ -1,5 +1,6 @@
 #include "web_glue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -9,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <variant>
 
 #include "log/logger.h"
 #include "platform/codepage.h"
@@ -18,6 +18,7 @@
 #include "platform/profile.h"
 #include "settings/app_settings.h"
 #include "settings/setting_page.h"
+#include "settings/settings_schema.h"
 #include "web/web_keys.h"
 #include "zembra_dlg.h"
 
@@ -27,10 +28,11 @@ namespace {
 constexpr const char* kLastReported = "记录的IP地址";
 constexpr const char* kNewest = "最近检测到的IP地址";
 constexpr const char* kLastCheck = "上次检测";
+constexpr const char* kLastReport = "上次报告";
 constexpr const char* kNextCheck = "下次检测";
 constexpr const char* kCheckOk = "成功";
 constexpr const char* kCheckFailed = "失败";
-constexpr const char* kNever = "尚未检测";
+constexpr const char* kNever = "尚无";
 constexpr const char* kNotScheduled = "-";
 constexpr const char* kCommandTest = " (命令)";
 constexpr const char* kCommandLabel = "命令";
@@ -58,39 +60,16 @@ std::string TimeText(std::time_t t) {
     return text;
 }
 
-// The settings on the page, in the order of the setting page's controls: which key each
-// control keeps, and the page's limits on it.
-using Member = std::variant<bool AppSettings::*, int AppSettings::*, std::u16string AppSettings::*>;
-struct Row {
-    int id;  // the control, or the first of a radio group
-    const char* name;
-    Member member;
-    long long min = 0;
-    long long max = 0;
-    int maxLength = 0;
-};
-
-const Row kRows[] = {
-    {IDC_RUN_AT_BOOT, "SETTING.bRunAtBoot", &AppSettings::bRunAtBoot},
-    {IDC_AUTO_RUN, "SETTING.bAutoRun", &AppSettings::bAutoRun},
-    {IDC_ALWAYS_REPORT, "SETTING.bAlwaysReport", &AppSettings::bAlwaysReport},
-    {IDC_POP, "SETTING.bPop", &AppSettings::bPop},
-    {IDC_IP_SOURCE, "SETTING.strIPSource", &AppSettings::strIPSource, 0, 0, 512},
-    {IDC_IP_FORMAT, "SETTING.strFmt", &AppSettings::strFmt, 0, 0, 512},
-    {IDC_MINUTE, "SETTING.nMinute", &AppSettings::nMinute, 1, 1000000},
-    {IDC_CHECK_IP, "SETTING.bCheckIP", &AppSettings::bCheckIP},
-    {IDC_SEND_EMAIL, "EMAIL.bSendEmail", &AppSettings::bSendEmail},
-    {IDC_SMTP, "EMAIL.strSmtp", &AppSettings::strSmtp, 0, 0, 512},
-    {IDC_USER_NAME, "EMAIL.strUserName", &AppSettings::strUserName, 0, 0, 256},
-    {IDC_RECV_NAME, "EMAIL.strRecvName", &AppSettings::strRecvName, 0, 0, 256},
-    {IDC_PORT, "EMAIL.Port", &AppSettings::Port, 1, 65535},
-    {IDC_SECURITY_NONE, "EMAIL.nSecurity", &AppSettings::nSecurity, 0, 2},
-    {IDC_PASSWORD, "EMAIL.strPwd", &AppSettings::strPwd, 0, 0, 256},
-    {IDC_SUBJECT, "EMAIL.strSubject", &AppSettings::strSubject, 0, 0, 500},
-    {IDC_CONTENT, "EMAIL.strContent", &AppSettings::strContent, 0, 0, 500},
-    {IDC_EXEC, "SETTING.bExec", &AppSettings::bExec},
-    {IDC_EXEC_COMMAND, "SETTING.strExec", &AppSettings::strExec, 0, 0, 512},
-};
+// Where the control comes in the page's template; controls not on it last.
+std::size_t TabIndex(int id) {
+    auto controls = SettingPageTemplate().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (id != 0 && controls[i].id == id) {
+            return i;
+        }
+    }
+    return controls.size();
+}
 
 const plat::ControlTemplate* Control(int id) {
     for (const plat::ControlTemplate& control : SettingPageTemplate().controls) {
@@ -149,18 +128,18 @@ std::string GroupOf(const plat::ControlTemplate& control) {
     return kGroups[0];
 }
 
-std::string ValueText(const Member& member) {
-    if (auto flag = std::get_if<bool AppSettings::*>(&member)) {
-        return theSettings.**flag ? "1" : "0";
+// The value the page shows: a password in clear (it goes into the page's control, never
+// to the browser).
+std::string ValueText(const SettingRow& row, const AppSettings& settings) {
+    if (IsSecret(row)) {
+        return Utf8(settings.*row.text);
     }
-    if (auto number = std::get_if<int AppSettings::*>(&member)) {
-        return std::to_string(theSettings.**number);
-    }
-    return Utf8(theSettings.*std::get<std::u16string AppSettings::*>(member));
+    return Utf8(SettingText(row, settings));
 }
 
 std::optional<std::string> Submitted(const std::vector<std::pair<std::string, std::string>>& values,
-                                     const char* name) {
+                                     const SettingRow& row) {
+    std::string name = Utf8(SettingName(row));
     for (const auto& [key, value] : values) {
         if (key == name) {
             return value;
@@ -171,21 +150,12 @@ std::optional<std::string> Submitted(const std::vector<std::pair<std::string, st
 
 // A value of the form, else the saved one; a password left empty keeps the saved one.
 std::string FormOrSaved(const std::vector<std::pair<std::string, std::string>>& values,
-                        const Row& row) {
-    std::optional<std::string> typed = Submitted(values, row.name);
-    if (!typed || (row.id == IDC_PASSWORD && typed->empty())) {
-        return ValueText(row.member);
+                        const SettingRow& row) {
+    std::optional<std::string> typed = Submitted(values, row);
+    if (!typed || (IsSecret(row) && typed->empty())) {
+        return ValueText(row, theSettings);
     }
     return *typed;
-}
-
-const Row& RowOf(int id) {
-    for (const Row& row : kRows) {
-        if (row.id == id) {
-            return row;
-        }
-    }
-    return kRows[0];
 }
 
 int Number(const std::string& text) {
@@ -208,6 +178,8 @@ struct WebFrontEnd::Program : web::WebProgram {
     CZembraDlg* dlg = nullptr;
     std::optional<std::time_t> lastCheck;
     bool lastCheckOk = false;
+    std::optional<std::time_t> lastReport;
+    std::u16string reportedBefore;  // the recorded address when the check began
     std::mutex mutex;
     bool closed = false;
 
@@ -274,6 +246,7 @@ struct WebFrontEnd::Program : web::WebProgram {
                 last = TimeText(*lastCheck) + " " + (lastCheckOk ? kCheckOk : kCheckFailed);
             }
             state.lines.push_back({kLastCheck, last});
+            state.lines.push_back({kLastReport, lastReport ? TimeText(*lastReport) : kNever});
             std::string next = kNotScheduled;
             if (dlg->IsRunning()) {
                 next = TimeText(std::time(nullptr) + dlg->SecondsToNextCheck());
@@ -284,39 +257,54 @@ struct WebFrontEnd::Program : web::WebProgram {
 
     bool Settings(std::vector<web::SettingField>& fields) override {
         return OnUi([&] {
-            for (const Row& row : kRows) {
-                const plat::ControlTemplate* control = Control(row.id);
+            // In the page's own order (its tab order), not the file's.
+            std::vector<const SettingRow*> rows;
+            for (const SettingRow& row : SettingRows()) {
+                rows.push_back(&row);
+            }
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const SettingRow* a, const SettingRow* b) {
+                                 return TabIndex(a->control) < TabIndex(b->control);
+                             });
+            for (const SettingRow* entry : rows) {
+                const SettingRow& row = *entry;
+                const plat::ControlTemplate* control = OnPage(row) ? Control(row.control) : nullptr;
                 if (control == nullptr) {
-                    continue;
+                    continue;  // kept by the check cycle, not the page
                 }
                 web::SettingField field;
-                field.name = row.name;
+                field.name = Utf8(SettingName(row));
                 field.label = control->kind == plat::ControlKind::CheckBox ? Utf8(control->text)
                                                                            : LabelOf(*control);
                 field.group = GroupOf(*control);
-                field.value = ValueText(row.member);
+                field.value = IsSecret(row) ? std::string() : ValueText(row, theSettings);
                 field.min = row.min;
                 field.max = row.max;
-                field.maxLength = row.maxLength;
-                if (control->kind == plat::ControlKind::CheckBox) {
-                    field.kind = web::SettingField::Kind::Flag;
-                } else if (control->kind == plat::ControlKind::RadioButton) {
-                    field.kind = web::SettingField::Kind::Choice;
-                    for (int i = 0; i <= row.max; ++i) {
-                        const plat::ControlTemplate* radio = Control(row.id + i);
-                        field.choices.emplace_back(std::to_string(i),
-                                                   radio != nullptr ? Utf8(radio->text) : "");
-                    }
-                } else if (row.id == IDC_PASSWORD) {
-                    field.kind = web::SettingField::Kind::Password;
-                    field.isSet = !theSettings.strPwd.empty();
-                    field.value.clear();
-                } else if (control->style & plat::kEsMultiLine) {
-                    field.kind = web::SettingField::Kind::LongText;
-                } else if (std::holds_alternative<int AppSettings::*>(row.member)) {
-                    field.kind = web::SettingField::Kind::Number;
-                } else {
-                    field.kind = web::SettingField::Kind::Text;
+                field.maxLength = row.maxChars;
+                switch (row.kind) {
+                    case SettingKind::Flag:
+                        field.kind = web::SettingField::Kind::Flag;
+                        break;
+                    case SettingKind::Number:
+                        field.kind = web::SettingField::Kind::Number;
+                        break;
+                    case SettingKind::Choice:
+                        field.kind = web::SettingField::Kind::Choice;
+                        for (int i = row.min; i <= row.max; ++i) {
+                            const plat::ControlTemplate* radio = Control(row.control + i - row.min);
+                            field.choices.emplace_back(std::to_string(i),
+                                                       radio != nullptr ? Utf8(radio->text) : "");
+                        }
+                        break;
+                    case SettingKind::Password:
+                        field.kind = web::SettingField::Kind::Password;
+                        field.isSet = !(theSettings.*row.text).empty();
+                        break;
+                    case SettingKind::Text:
+                        field.kind = (control->style & plat::kEsMultiLine)
+                                         ? web::SettingField::Kind::LongText
+                                         : web::SettingField::Kind::Text;
+                        break;
                 }
                 fields.push_back(std::move(field));
             }
@@ -340,17 +328,22 @@ struct WebFrontEnd::Program : web::WebProgram {
               web::SaveResult& result) override {
         return OnUi([&] {
             plat::HWND page = dlg->SettingPage().GetSafeHwnd();
-            for (const Row& row : kRows) {
+            // What the form does not show keeps its value (the start at log-on among them).
+            page->CheckDlgButton(IDC_RUN_AT_BOOT, theSettings.bRunAtBoot ? 1 : 0);
+            for (const SettingRow& row : SettingRows()) {
+                if (!OnPage(row)) {
+                    continue;
+                }
                 std::string text = FormOrSaved(values, row);
-                if (std::holds_alternative<bool AppSettings::*>(row.member)) {
-                    page->CheckDlgButton(row.id, text == "1" ? 1 : 0);
-                } else if (row.id == IDC_SECURITY_NONE) {
+                if (row.kind == SettingKind::Flag) {
+                    page->CheckDlgButton(row.control, text == "1" ? 1 : 0);
+                } else if (row.kind == SettingKind::Choice) {
                     int chosen = Number(text);
-                    for (int i = 0; i <= row.max; ++i) {
-                        page->CheckDlgButton(row.id + i, i == chosen ? 1 : 0);
+                    for (int i = row.min; i <= row.max; ++i) {
+                        page->CheckDlgButton(row.control + i - row.min, i == chosen ? 1 : 0);
                     }
                 } else {
-                    page->SetDlgItemTextW(row.id, Wide(text));
+                    page->SetDlgItemTextW(row.control, Wide(text));
                 }
             }
             std::vector<web::LogRing::Line> before = ring->After(0);
@@ -378,16 +371,20 @@ struct WebFrontEnd::Program : web::WebProgram {
     bool RunTest(const std::string& id,
                  const std::vector<std::pair<std::string, std::string>>& values) override {
         return OnUi([&] {
-            auto text = [&](int control) { return Wide(FormOrSaved(values, RowOf(control))); };
-            auto number = [&](int control) { return Number(FormOrSaved(values, RowOf(control))); };
+            // The values as typed, where the page would take them; the saved ones elsewhere.
+            AppSettings typed = theSettings;
+            for (const SettingRow& row : SettingRows()) {
+                std::optional<std::string> text = Submitted(values, row);
+                if (OnPage(row) && text && !(IsSecret(row) && text->empty())) {
+                    SetSettingText(row, Wide(*text), typed);
+                }
+            }
             if (id == "ip") {
-                dlg->TestIpSource(text(IDC_IP_SOURCE), text(IDC_IP_FORMAT), number(IDC_CHECK_IP));
+                dlg->TestIpSource(typed);
             } else if (id == "mail") {
-                dlg->TestMail(text(IDC_SMTP), number(IDC_PORT), number(IDC_SECURITY_NONE),
-                              text(IDC_USER_NAME), text(IDC_PASSWORD), text(IDC_RECV_NAME),
-                              text(IDC_SUBJECT), text(IDC_CONTENT));
+                dlg->TestMail(typed);
             } else {
-                dlg->TestCommand(text(IDC_EXEC_COMMAND));
+                dlg->TestCommand(typed);
             }
         });
     }
@@ -425,9 +422,16 @@ void WebFrontEnd::Start(CZembraDlg& dlg, const std::u16string& profilePath,
     }
     Program* program = program_.get();
     // The page shows when the last scheduled check ended and how.
+    // A check that ended well with a new recorded address (or that reports every time)
+    // reported it.
+    program->reportedBefore = theSettings.LastIP;
     dlg.onCheckDone = [program, previous = dlg.onCheckDone](bool ok) {
         program->lastCheck = std::time(nullptr);
         program->lastCheckOk = ok;
+        if (ok && (theSettings.LastIP != program->reportedBefore || theSettings.bAlwaysReport)) {
+            program->lastReport = program->lastCheck;
+        }
+        program->reportedBefore = theSettings.LastIP;
         if (previous) {
             previous(ok);
         }

@@ -7,6 +7,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -136,6 +137,39 @@ class WithoutPassword(unittest.TestCase):
         self.program.wait_line("配置保存失败")
         for line in self.program.lines:
             self.assertNotIn("\x1b", line)
+
+
+class StateAndActions(unittest.TestCase):
+    def test_state_after_a_report_then_stop_and_clear(self):
+        page = IpPage("198.51.100.9")
+        self.addCleanup(page.close)
+        port = free_port()
+        program = Program({"bEnable": "1", "strListen": "127.0.0.1:%d" % port},
+                          source=page.url, extra="bExec=1")
+        self.addCleanup(program.stop)
+        program.wait_line(STARTED)
+        program.wait_line("198.51.100.9")
+        client = Client(port)
+        for _ in range(50):
+            _, _, state = client.get("/")
+            if "<th>上次报告</th><td>尚无" not in state:
+                break
+            time.sleep(0.1)
+        self.assertIn("<th>记录的IP地址</th><td>198.51.100.9</td>", state)
+        self.assertIn("<th>最近检测到的IP地址</th><td>198.51.100.9</td>", state)
+        self.assertNotIn("<th>上次报告</th><td>尚无", state)
+        self.assertIn("<th>上次检测</th>", state)
+        self.assertIn("运行中", state)
+        self.assertEqual(client.post("/stop")[0], 303)
+        self.assertEqual(client.post("/clear")[0], 303)
+        program.wait_line("清除已经记录的IP 198.51.100.9")
+        _, _, state = client.get("/")
+        self.assertIn("已停止", state)
+        self.assertIn("<th>记录的IP地址</th><td>0.0.0.0</td>", state)
+        self.assertIn("<th>下次检测</th><td>-</td>", state)
+        self.assertIn("LastIP=0.0.0.0", program.settings_text())
+        self.assertEqual(client.post("/run")[0], 303)
+        self.assertIn("运行中", client.get("/")[2])
 
 
 class NonLoopback(unittest.TestCase):
