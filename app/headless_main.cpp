@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "log/logger.h"
+#include "one_program.h"
 #include "platform/end_signals.h"
 #include "platform/headless/headless_ui.h"
 #include "settings/app_settings.h"
@@ -85,6 +86,8 @@ int RunHeadless(const CommandLine& line) {
             if (!dlg->IsRunning()) {
                 dlg->StartRunning();
             }
+            // zembra config has the watch take the settings it wrote.
+            AnswerLaterStarts(dlg->GetSafeHwnd(), {});
 #ifdef ZEMBRA_WITH_WEB
             web->Start(*dlg, theApp.m_pszProfileName, line.web);
 #endif

@@ -1,5 +1,7 @@
 // The main window's share of the settings: settings.ini beside the program, the page, and
 // the check cycle's running state.
+#include "app_texts.h"
+#include "log/logger.h"
 #include "settings/settings_store.h"
 #include "zembra_app.h"
 #include "zembra_dlg.h"
@@ -12,6 +14,24 @@ plat::ProfileFile Profile() {
 
 bool CZembraDlg::LoadSettings() {
     return ::LoadSettings(m_pageSetting, theSettings, Profile());
+}
+
+bool CZembraDlg::ReloadSettings() {
+    // As the web page's save: the cycle stops for the new values and starts again with them.
+    const bool wasRunning = m_bRunning;
+    if (wasRunning && !StopRunning()) {
+        return false;
+    }
+    // The address last reported is the cycle's own: the file has it too, unless writing it
+    // failed, and then the cycle's is the one that holds.
+    const std::u16string reported = theSettings.LastIP;
+    LoadSettings();
+    theSettings.LastIP = reported;
+    LogMessage(kSettingsReloaded);
+    if (wasRunning) {
+        StartRunning();
+    }
+    return true;
 }
 
 bool CZembraDlg::SaveSettings() {

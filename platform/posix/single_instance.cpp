@@ -25,6 +25,9 @@ namespace {
 constexpr char kLockName[] = "/zembra.lock";
 constexpr char kShowRequest[] = "show\n";
 constexpr char kShowAnswer[] = "shown\n";
+constexpr char kReloadRequest[] = "reload\n";
+constexpr char kReloadAnswer[] = "reloaded\n";
+constexpr char kNotDoneAnswer[] = "failed\n";
 
 // An abstract socket named after the lock file itself (its device and inode), so every
 // way of writing the folder's path leads to the same one, and nothing is left on disk.
@@ -66,6 +69,7 @@ bool SendAll(int fd, std::string_view text) {
 struct Listener {
     int fd;
     std::function<void()> onShow;
+    std::function<bool()> onReload;
 };
 
 void Answer(void* param) {
@@ -79,9 +83,12 @@ void Answer(void* param) {
         }
         // A peer that says nothing must not hold up the next start.
         SetTimeouts(peer, std::chrono::seconds(2));
-        if (PeerIsOurUser(peer) && ReadSome(peer) == kShowRequest) {
+        const std::string request = PeerIsOurUser(peer) ? ReadSome(peer) : std::string();
+        if (request == kShowRequest && listener->onShow) {
             listener->onShow();
             SendAll(peer, kShowAnswer);
+        } else if (request == kReloadRequest && listener->onReload) {
+            SendAll(peer, listener->onReload() ? kReloadAnswer : kNotDoneAnswer);
         }
         close(peer);
     }
@@ -126,8 +133,8 @@ SingleInstance::Claim SingleInstance::Take(const std::u16string& folder, std::st
     return Claim::First;
 }
 
-bool SingleInstance::Listen(std::function<void()> onShow) {
-    if (address_.empty() || !onShow)
+bool SingleInstance::Listen(std::function<void()> onShow, std::function<bool()> onReload) {
+    if (address_.empty() || (!onShow && !onReload))
         return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -138,7 +145,7 @@ bool SingleInstance::Listen(std::function<void()> onShow) {
         close(fd);
         return false;
     }
-    auto* listener = new Listener{fd, std::move(onShow)};
+    auto* listener = new Listener{fd, std::move(onShow), std::move(onReload)};
     if (!BeginThread(Answer, listener)) {
         close(fd);
         delete listener;
@@ -148,6 +155,14 @@ bool SingleInstance::Listen(std::function<void()> onShow) {
 }
 
 bool SingleInstance::AskToShow() {
+    return Ask(kShowRequest, kShowAnswer);
+}
+
+bool SingleInstance::AskToReload() {
+    return Ask(kReloadRequest, kReloadAnswer);
+}
+
+bool SingleInstance::Ask(const char* request, const char* answer) {
     if (address_.empty())
         return false;
     socklen_t length = 0;
@@ -160,10 +175,9 @@ bool SingleInstance::AskToShow() {
             return false;
         SetTimeouts(fd, std::chrono::seconds(3));
         if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-            const bool shown =
-                PeerIsOurUser(fd) && SendAll(fd, kShowRequest) && ReadSome(fd) == kShowAnswer;
+            const bool done = PeerIsOurUser(fd) && SendAll(fd, request) && ReadSome(fd) == answer;
             close(fd);
-            return shown;
+            return done;
         }
         close(fd);
         if (std::chrono::steady_clock::now() >= until)

@@ -20,6 +20,9 @@ namespace {
 constexpr wchar_t kLockName[] = L"\\zembra.lock";
 constexpr char kShowRequest[] = "show\n";
 constexpr char kShowAnswer[] = "shown\n";
+constexpr char kReloadRequest[] = "reload\n";
+constexpr char kReloadAnswer[] = "reloaded\n";
+constexpr char kNotDoneAnswer[] = "failed\n";
 constexpr DWORD kPeerTimeoutMs = 2000;
 constexpr DWORD kAskTimeoutMs = 3000;
 // Longer than a silent peer may hold the pipe, so one such does not turn a start away.
@@ -114,6 +117,7 @@ struct Listener {
     HANDLE pipe;
     HANDLE connected;  // the event of the waiting ConnectNamedPipe
     std::function<void()> onShow;
+    std::function<bool()> onReload;
 };
 
 // Waits, without a timeout, for the next start to connect; false once the pipe is broken.
@@ -145,13 +149,18 @@ void Answer(void* param) {
     auto* listener = static_cast<Listener*>(param);
     while (AwaitClient(*listener)) {
         // A peer that says nothing must not hold up the next start.
-        if (ReadSome(listener->pipe, kPeerTimeoutMs) == kShowRequest) {
+        const std::string request = ReadSome(listener->pipe, kPeerTimeoutMs);
+        const char* answer = nullptr;
+        if (request == kShowRequest && listener->onShow) {
             listener->onShow();
-            // Disconnecting drops what the peer has not read yet: its close is awaited
-            // (for a short while only, as it may never come).
-            if (SendAll(listener->pipe, kShowAnswer, kPeerTimeoutMs))
-                ReadSome(listener->pipe, kPeerTimeoutMs);
+            answer = kShowAnswer;
+        } else if (request == kReloadRequest && listener->onReload) {
+            answer = listener->onReload() ? kReloadAnswer : kNotDoneAnswer;
         }
+        // Disconnecting drops what the peer has not read yet: its close is awaited (for a
+        // short while only, as it may never come).
+        if (answer && SendAll(listener->pipe, answer, kPeerTimeoutMs))
+            ReadSome(listener->pipe, kPeerTimeoutMs);
         ::DisconnectNamedPipe(listener->pipe);
     }
     ::CloseHandle(listener->connected);
@@ -221,8 +230,8 @@ SingleInstance::Claim SingleInstance::Take(const std::u16string& folder, std::st
     return Claim::First;
 }
 
-bool SingleInstance::Listen(std::function<void()> onShow) {
-    if (address_.empty() || !onShow)
+bool SingleInstance::Listen(std::function<void()> onShow, std::function<bool()> onReload) {
+    if (address_.empty() || (!onShow && !onReload))
         return false;
     // Only our own user may open the pipe (the system's default for a pipe also lets
     // everybody read it), and only from this machine.
@@ -243,7 +252,8 @@ bool SingleInstance::Listen(std::function<void()> onShow) {
     if (pipe == INVALID_HANDLE_VALUE)
         return false;
     HANDLE connected = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    auto* listener = connected ? new Listener{pipe, connected, std::move(onShow)} : nullptr;
+    auto* listener =
+        connected ? new Listener{pipe, connected, std::move(onShow), std::move(onReload)} : nullptr;
     if (!listener || !BeginThread(Answer, listener)) {
         if (connected)
             ::CloseHandle(connected);
@@ -255,6 +265,14 @@ bool SingleInstance::Listen(std::function<void()> onShow) {
 }
 
 bool SingleInstance::AskToShow() {
+    return Ask(kShowRequest, kShowAnswer);
+}
+
+bool SingleInstance::AskToReload() {
+    return Ask(kReloadRequest, kReloadAnswer);
+}
+
+bool SingleInstance::Ask(const char* request, const char* answer) {
     if (address_.empty())
         return false;
     // The other program may be starting still: it listens once its window exists.
@@ -262,16 +280,16 @@ bool SingleInstance::AskToShow() {
     if (!pipe)
         return false;
     ULONG server = 0;
-    bool shown = ServerIsOurUser(pipe, server);
-    if (shown) {
+    bool done = ServerIsOurUser(pipe, server);
+    if (done) {
         // We were started by the user just now; the window we ask for may take the
         // foreground in our stead.
-        ::AllowSetForegroundWindow(server);
-        shown = SendAll(pipe, kShowRequest, kAskTimeoutMs) &&
-                ReadSome(pipe, kAskTimeoutMs) == kShowAnswer;
+        if (request == std::string_view(kShowRequest))
+            ::AllowSetForegroundWindow(server);
+        done = SendAll(pipe, request, kAskTimeoutMs) && ReadSome(pipe, kAskTimeoutMs) == answer;
     }
     ::CloseHandle(pipe);
-    return shown;
+    return done;
 }
 
 }  // namespace plat
