@@ -166,8 +166,9 @@ inline constexpr char kConfigNoWebHash[] =
     "zembra config: the web password cannot be stored (no libcrypto, or the file cannot be "
     "written)\n";
 inline constexpr char kConfigPrompt[] = "Password: ";
-inline constexpr char kConfigSecretSet[] = " (set)";
-inline constexpr char kConfigSecretNotSet[] = " (not set)";
+// A password's state, in place of its value: "EMAIL.strPwd (set)" in the list.
+inline constexpr char kConfigSecretSet[] = "set";
+inline constexpr char kConfigSecretNotSet[] = "not set";
 // A program on the folder: the folder, then who holds it.
 inline constexpr char kConfigTaken[] =
     "zembra config: the program running on %s (%s) took the new settings\n";

@@ -104,15 +104,29 @@ void WriteOut(const std::u16string& text) {
     plat::WriteStandardOutput(text);
 }
 
-std::u16string ListLine(const SettingRow& row, const AppSettings& settings) {
-    std::u16string line = SettingName(row);
-    if (IsSecret(row)) {
-        const std::string state =
-            (settings.*row.text).empty() ? kConfigSecretNotSet : kConfigSecretSet;
-        return line + std::u16string(state.begin(), state.end()) + u"\n";
+std::u16string SecretState(const SettingRow& row, const AppSettings& settings) {
+    const std::string state = (settings.*row.text).empty() ? kConfigSecretNotSet : kConfigSecretSet;
+    return std::u16string(state.begin(), state.end());
+}
+
+// One line each: a line break in a value shows as \x0A, as every other control character.
+std::u16string OneLine(std::u16string_view value) {
+    std::u16string line;
+    for (char16_t c : EscapeControls(value)) {
+        if (c == u'\n') {
+            line += u"\\x0A";
+        } else {
+            line.push_back(c);
+        }
     }
-    // One line each: a line break in a value shows as \x0A.
-    return line + u"=" + EscapeControls(SettingText(row, settings)) + u"\n";
+    return line;
+}
+
+std::u16string ListLine(const SettingRow& row, const AppSettings& settings) {
+    if (IsSecret(row)) {
+        return SettingName(row) + u" (" + SecretState(row, settings) + u")\n";
+    }
+    return SettingName(row) + u"=" + OneLine(SettingText(row, settings)) + u"\n";
 }
 
 // The folder's program, found or kept away while the file is written: a program that
@@ -193,12 +207,7 @@ int Get(const std::string& name) {
     }
     AppSettings settings;
     ReadSettings(SettingsFile(), settings);
-    if (IsSecret(*row)) {
-        const char* state = (settings.*row->text).empty() ? kConfigSecretNotSet : kConfigSecretSet;
-        WriteOut(plat::FromCodePage(plat::kCpUtf8, std::string(state + 1) + "\n"));
-    } else {
-        WriteOut(SettingText(*row, settings) + u"\n");
-    }
+    WriteOut((IsSecret(*row) ? SecretState(*row, settings) : SettingText(*row, settings)) + u"\n");
     return 0;
 }
 

@@ -32,8 +32,8 @@ bool ReadConsoleLine(HANDLE in, std::string& line) {
     }
     line.clear();
     if (!typed.empty()) {
-        const int n = ::WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(typed.size()),
-                                            nullptr, 0, nullptr, nullptr);
+        const int n = ::WideCharToMultiByte(
+            CP_UTF8, 0, typed.data(), static_cast<int>(typed.size()), nullptr, 0, nullptr, nullptr);
         line.resize(static_cast<size_t>(n));
         ::WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(typed.size()), line.data(),
                               n, nullptr, nullptr);
