@@ -162,15 +162,14 @@ TEST_F(ConfigCommand, ListShowsEverySettingWithItsSectionAndAPasswordOnlyAsSetOr
 
     // A password is never printed, not even enciphered; a line break in a value keeps the
     // list one line per setting.
-    Write("[SETTING]\nstrIPSource=" + source_ + "\n[EMAIL]\nstrPwd=" +
-          plat::ToCodePage(plat::kCpUtf8, EncryptPassword(u"hunter22")) +
+    Write("[SETTING]\nstrIPSource=" + source_ +
+          "\n[EMAIL]\nstrPwd=" + plat::ToCodePage(plat::kCpUtf8, EncryptPassword(u"hunter22")) +
           "\nstrContent=\"line one\\x0D\\x0Aline two\"\n");
     listed = Run({"list"});
     EXPECT_NE(listed.out.find("\nEMAIL.strPwd (set)\n"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.out.find("hunter22"), std::string::npos);
     EXPECT_EQ(listed.out.find(StoredValue(Ini(), "strPwd")), std::string::npos);
-    EXPECT_NE(listed.out.find("\nEMAIL.strContent=line one\\x0D\\x0Aline two\n"),
-              std::string::npos)
+    EXPECT_NE(listed.out.find("\nEMAIL.strContent=line one\\x0D\\x0Aline two\n"), std::string::npos)
         << listed.out;
 }
 
@@ -181,14 +180,9 @@ TEST_F(ConfigCommand, GetTakesTheFullNameOrTheBareKeyInAnyLetterCase) {
         std::string key;
         std::string out;
     } cases[] = {
-        {"SETTING.nMinute", "5\n"},
-        {"nminute", "5\n"},
-        {"setting.NMINUTE", "5\n"},
-        {"strSmtp", "mail.example.test\n"},
-        {"Port", "25\n"},  // absent: its default
-        {"strFmt", "您的IP地址是：[*]\n"},
-        {"LastIP", "0.0.0.0\n"},
-        {"EMAIL.strPwd", "set\n"},
+        {"SETTING.nMinute", "5\n"},         {"nminute", "5\n"},      {"setting.NMINUTE", "5\n"},
+        {"strSmtp", "mail.example.test\n"}, {"Port", "25\n"},  // absent: its default
+        {"strFmt", "您的IP地址是：[*]\n"},  {"LastIP", "0.0.0.0\n"}, {"EMAIL.strPwd", "set\n"},
     };
     for (const auto& c : cases) {
         Outcome got = Run({"get", c.key});
@@ -208,7 +202,8 @@ TEST_F(ConfigCommand, UnknownKeysAndWrongWordsAreRefusedAndWriteNothing) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"get", "nMinutes"}, "zembra config: no setting nMinutes (zembra config list shows them)\n"},
+        {{"get", "nMinutes"},
+         "zembra config: no setting nMinutes (zembra config list shows them)\n"},
         {{"get", "EMAIL.nMinute"},
          "zembra config: no setting EMAIL.nMinute (zembra config list shows them)\n"},
         {{"set", "WEB.bEnable", "1"},
@@ -251,7 +246,8 @@ TEST_F(ConfigCommand, AKeyOfTwoSectionsIsRefusedWithTheirNames) {
     const std::string before = Ini();
     Outcome refused = Run({"set", key, "1"});
     EXPECT_EQ(refused.code, 2);
-    EXPECT_EQ(refused.err, "zembra config: " + key + " is in more than one section:" + names + "\n");
+    EXPECT_EQ(refused.err,
+              "zembra config: " + key + " is in more than one section:" + names + "\n");
     EXPECT_EQ(Ini(), before);
 }
 
@@ -271,7 +267,8 @@ TEST_F(ConfigCommand, AValueThePageRefusesIsRefusedWithThePagesText) {
         {"bSendEmail", "2", "EMAIL.bSendEmail: 请输入一个介于 0 和 1 之间的整数."},
         {"bPop", "yes", "SETTING.bPop: 请输入一个整数."},
         {"nSecurity", "3", "EMAIL.nSecurity: 请输入一个介于 0 和 2 之间的整数."},
-        {"strIPSource", "http://" + std::string(506, 'a'), "SETTING.strIPSource: 请输入不超过 512 个字符."},
+        {"strIPSource", "http://" + std::string(506, 'a'),
+         "SETTING.strIPSource: 请输入不超过 512 个字符."},
         {"strUserName", std::string(257, 'u'), "EMAIL.strUserName: 请输入不超过 256 个字符."},
         {"strContent", std::string(501, 'c'), "EMAIL.strContent: 请输入不超过 500 个字符."},
         {"strSubject", std::string(501, 's'), "EMAIL.strSubject: 请输入不超过 500 个字符."},
@@ -342,9 +339,10 @@ TEST_F(ConfigCommand, AValueTheLoadRefusesIsNamedOnStandardError) {
     Outcome got = Run({"get", "nMinute"});
     EXPECT_EQ(got.code, 0);
     EXPECT_EQ(got.out, "10\n");
-    EXPECT_EQ(got.err,
-              "zembra config: warning: 配置读取失败,SETTING.nMinute 的值 \"0\" 无效: 请输入一个介于 "
-              "1 和 1000000 之间的整数. 已改用默认值 \"10\".\n");
+    EXPECT_EQ(
+        got.err,
+        "zembra config: warning: 配置读取失败,SETTING.nMinute 的值 \"0\" 无效: 请输入一个介于 "
+        "1 和 1000000 之间的整数. 已改用默认值 \"10\".\n");
 }
 
 TEST_F(ConfigCommand, ThePasswordFromAPipeIsStoredEnciphered) {
@@ -371,14 +369,17 @@ TEST_F(ConfigCommand, APasswordThatCannotBeStoredIsRefused) {
         std::string err;
     } cases[] = {
         {{"password"}, "", "zembra config: no password was given\n"},
-        {{"password"}, std::string(257, 'p') + "\n",
+        {{"password"},
+         std::string(257, 'p') + "\n",
          "zembra config: EMAIL.strPwd: 请输入不超过 256 个字符.\n"},
-        {{"password"}, "\xf0\x9f\x98\x80\n",
+        {{"password"},
+         "\xf0\x9f\x98\x80\n",
          "zembra config: the password has characters that its stored form cannot keep (code "
          "page CP936)\n"},
         {{"password"}, "\xff\n", "zembra config: password: the value is not UTF-8\n"},
         {{"password", "IP"}, "x\n", "zembra config: section IP has no password\n"},
-        {{"password", "EMAIL", "more"}, "x\n",
+        {{"password", "EMAIL", "more"},
+         "x\n",
          "zembra config: wrong number of words\nzembra config: list | get KEY | set KEY VALUE | "
          "password [SECTION] | web-password\n"},
     };
@@ -455,9 +456,8 @@ TEST_F(ConfigCommand, ARunningHeadlessProgramTakesTheNewSettings) {
 
     Outcome set = Run({"set", "nMinute", "7"});
     EXPECT_EQ(set.code, 0) << set.err;
-    EXPECT_EQ(set.out, "zembra config: the program running on " + folder_.string() +
-                           " (process " + std::to_string(running_) +
-                           ", headless) took the new settings\n");
+    EXPECT_EQ(set.out, "zembra config: the program running on " + folder_.string() + " (process " +
+                           std::to_string(running_) + ", headless) took the new settings\n");
     EXPECT_EQ(set.err, "");
     // Stopped, read anew, started again with the new interval, in that order.
     const std::string log = Read(root_ / "run");
@@ -480,8 +480,8 @@ TEST_F(ConfigCommand, ARunningHeadlessProgramTakesTheNewSettings) {
     // A web password waits for the next start of the page, and says so.
     Outcome web = Run({"web-password"}, std::string("w3b\n"));
     EXPECT_EQ(web.code, 0);
-    EXPECT_EQ(web.err, "zembra config: the program running on " + folder_.string() +
-                           " (process " + std::to_string(running_) +
+    EXPECT_EQ(web.err, "zembra config: the program running on " + folder_.string() + " (process " +
+                           std::to_string(running_) +
                            ", headless) takes the new web password when it starts again\n");
 }
 
@@ -506,8 +506,8 @@ TEST_F(ConfigCommand, AProgramThatDoesNotAnswerIsSaidToTakeTheSettingsAtItsNextS
     Outcome set = Run({"set", "nMinute", "8"});
     EXPECT_EQ(set.code, 1);
     EXPECT_EQ(set.out, "");
-    EXPECT_EQ(set.err, "zembra config: the program running on " + folder_.string() +
-                           " (process " + std::to_string(holder) +
+    EXPECT_EQ(set.err, "zembra config: the program running on " + folder_.string() + " (process " +
+                           std::to_string(holder) +
                            ", headless) did not answer; it takes the new settings when it "
                            "starts again\n");
     EXPECT_EQ(StoredValue(Ini(), "nMinute"), "8");
@@ -519,9 +519,9 @@ TEST_F(ConfigCommand, HelpListsTheSubcommands) {
     spec.outFile = (root_ / "out").string();
     spec.errFile = (root_ / "err").string();
     Outcome help = Finish(support::StartChild(spec));
-    for (const char* line : {"zembra config list", "zembra config get KEY",
-                             "zembra config set KEY VALUE", "zembra config password [SECTION]",
-                             "zembra config web-password"}) {
+    for (const char* line :
+         {"zembra config list", "zembra config get KEY", "zembra config set KEY VALUE",
+          "zembra config password [SECTION]", "zembra config web-password"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
 }
