@@ -239,8 +239,8 @@ struct WebFrontEnd::Program : web::WebProgram {
     bool State(web::ProgramState& state) override {
         return OnUi([&] {
             state.running = dlg->IsRunning();
-            state.lines.push_back({kLastReported, Utf8(theSettings.LastIP)});
-            state.lines.push_back({kNewest, Utf8(g_strNewIP)});
+            state.lines.push_back({kLastReported, Utf8(dlg->Engine().Reported())});
+            state.lines.push_back({kNewest, Utf8(dlg->Engine().Newest())});
             std::string last = kNever;
             if (lastCheck) {
                 last = TimeText(*lastCheck) + " " + (lastCheckOk ? kCheckOk : kCheckFailed);
@@ -249,7 +249,7 @@ struct WebFrontEnd::Program : web::WebProgram {
             state.lines.push_back({kLastReport, lastReport ? TimeText(*lastReport) : kNever});
             std::string next = kNotScheduled;
             if (dlg->IsRunning()) {
-                next = TimeText(std::time(nullptr) + dlg->SecondsToNextCheck());
+                next = TimeText(std::time(nullptr) + dlg->Engine().SecondsToNextCheck());
             }
             state.lines.push_back({kNextCheck, next});
         });
@@ -351,7 +351,7 @@ struct WebFrontEnd::Program : web::WebProgram {
             std::size_t boxes = ui.MessageBoxes().size();
             bool wasRunning = dlg->IsRunning();
             if (wasRunning) {
-                dlg->StopRunning();
+                dlg->Engine().StopRunning();
                 last = ring->After(last).empty() ? last : ring->After(last).back().number;
             }
             result.saved = dlg->SaveSettings();
@@ -393,7 +393,7 @@ struct WebFrontEnd::Program : web::WebProgram {
         return OnUi([&] { dlg->StartRunning(); });
     }
     bool Stop() override {
-        return OnUi([&] { dlg->StopRunning(); });
+        return OnUi([&] { dlg->Engine().StopRunning(); });
     }
     bool ClearRecorded() override {
         return OnUi([&] { dlg->OnClearRecordedIP(); });
@@ -424,14 +424,14 @@ void WebFrontEnd::Start(CZembraDlg& dlg, const std::u16string& profilePath,
     // The page shows when the last scheduled check ended and how.
     // A check that ended well with a new recorded address (or that reports every time)
     // reported it.
-    program->reportedBefore = theSettings.LastIP;
-    dlg.onCheckDone = [program, previous = dlg.onCheckDone](bool ok) {
+    program->reportedBefore = dlg.Engine().Reported();
+    dlg.onCheckDone = [program, &dlg, previous = dlg.onCheckDone](bool ok) {
         program->lastCheck = std::time(nullptr);
         program->lastCheckOk = ok;
-        if (ok && (theSettings.LastIP != program->reportedBefore || theSettings.bAlwaysReport)) {
+        if (ok && (dlg.Engine().Reported() != program->reportedBefore || theSettings.bAlwaysReport)) {
             program->lastReport = program->lastCheck;
         }
-        program->reportedBefore = theSettings.LastIP;
+        program->reportedBefore = dlg.Engine().Reported();
         if (previous) {
             previous(ok);
         }
