@@ -428,7 +428,8 @@ void WebFrontEnd::Start(CZembraDlg& dlg, const std::u16string& profilePath,
     dlg.onCheckDone = [program, &dlg, previous = dlg.onCheckDone](bool ok) {
         program->lastCheck = std::time(nullptr);
         program->lastCheckOk = ok;
-        if (ok && (dlg.Engine().Reported() != program->reportedBefore || theSettings.bAlwaysReport)) {
+        if (ok &&
+            (dlg.Engine().Reported() != program->reportedBefore || theSettings.bAlwaysReport)) {
             program->lastReport = program->lastCheck;
         }
         program->reportedBefore = dlg.Engine().Reported();
