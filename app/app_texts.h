@@ -64,7 +64,6 @@ inline constexpr char kConfigPasswordLost[] =
     "zembra config: the password has characters that its stored form cannot keep (code page "
     "CP936)\n";
 inline constexpr char kConfigWarning[] = "zembra config: warning: %s\n";
-inline constexpr char kConfigNotWritten[] = "zembra config: nothing was written\n";
 inline constexpr char kConfigNoWebPage[] = "zembra config: this build has no web page\n";
 inline constexpr char kConfigNoWebHash[] =
     "zembra config: the web password cannot be stored (no libcrypto, or the file cannot be "

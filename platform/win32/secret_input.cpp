@@ -73,7 +73,13 @@ bool ReadSecretLine(const char* prompt, std::string& secret) {
     HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD saved = 0;
     if (in == nullptr || in == INVALID_HANDLE_VALUE) {
-        return false;
+        // A desktop program gets no input handle of the console it attached to: it opens
+        // the console's own.
+        in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (in == INVALID_HANDLE_VALUE) {
+            return false;
+        }
     }
     if (!::GetConsoleMode(in, &saved)) {
         return ReadByteLine(in, secret);
