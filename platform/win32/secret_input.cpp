@@ -67,10 +67,22 @@ bool ReadByteLine(HANDLE in, std::string& line) {
     return any;
 }
 
+// The echo goes off before the prompt shows, so nothing typed after it is echoed.
+bool ReadWithoutEcho(HANDLE in, DWORD saved, const char* prompt, std::string& secret) {
+    ::SetConsoleMode(in, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    const bool ok = ReadConsoleLine(in, secret);
+    ::SetConsoleMode(in, saved);
+    std::fputs("\n", stderr);  // the line end the user typed was not echoed either
+    return ok;
+}
+
 }  // namespace
 
 bool ReadSecretLine(const char* prompt, std::string& secret) {
     HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE opened = nullptr;
     DWORD saved = 0;
     if (in == nullptr || in == INVALID_HANDLE_VALUE) {
         // A desktop program gets no input handle of the console it attached to: it opens
@@ -80,17 +92,17 @@ bool ReadSecretLine(const char* prompt, std::string& secret) {
         if (in == INVALID_HANDLE_VALUE) {
             return false;
         }
+        opened = in;
     }
+    bool ok = false;
     if (!::GetConsoleMode(in, &saved)) {
-        return ReadByteLine(in, secret);
+        ok = ReadByteLine(in, secret);
+    } else {
+        ok = ReadWithoutEcho(in, saved, prompt, secret);
     }
-    // The echo goes off before the prompt shows, so nothing typed after it is echoed.
-    ::SetConsoleMode(in, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
-    const bool ok = ReadConsoleLine(in, secret);
-    ::SetConsoleMode(in, saved);
-    std::fputs("\n", stderr);  // the line end the user typed was not echoed either
+    if (opened) {
+        ::CloseHandle(opened);
+    }
     return ok;
 }
 
