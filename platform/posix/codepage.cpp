@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -116,33 +117,49 @@ bool ToAnsi(const std::u32string& points, std::string& out) {
     return true;
 }
 
+// No character of the code page takes fewer bytes than UTF-16 units, so the text is
+// converted in one call straight into room for as many units as bytes, then cut to size.
+// The room is only grown should a converter ever give more.
 bool FromAnsi(const char* src, int len, std::u16string& out) {
     thread_local Converter converter("UTF-16LE", kAnsiCharset);
     if (!converter.ok()) {
         return false;
     }
     iconv_t cd = converter.get();
+    const size_t base = out.size();
+    size_t units = static_cast<size_t>(len);
+    out.resize(base + units);
+    size_t written = 0;  // bytes
     char* inp = const_cast<char*>(src);
     size_t inLeft = static_cast<size_t>(len);
-    char buf[4096];
     while (inLeft > 0) {
-        char* outp = buf;
-        size_t outLeft = sizeof buf;
-        size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-        size_t produced = static_cast<size_t>(outp - buf);
-        for (size_t i = 0; i + 1 < produced; i += 2) {
-            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buf[i]) |
-                                                (static_cast<unsigned char>(buf[i + 1]) << 8)));
+        char* start = reinterpret_cast<char*>(out.data() + base);
+        char* outp = start + written;
+        size_t outLeft = units * sizeof(char16_t) - written;
+        const size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+        const int why = errno;
+        written = static_cast<size_t>(outp - start);
+        if (rc != static_cast<size_t>(-1)) {
+            break;
         }
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) {
+        if (why == E2BIG || outLeft < sizeof(char16_t)) {
+            units += inLeft + 1;
+            out.resize(base + units);
+            if (why == E2BIG) {
                 continue;
             }
-            // A byte sequence the code page does not map, or one cut off at the end.
-            out.push_back(u'?');
-            ++inp;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        // A byte sequence the code page does not map, or one cut off at the end.
+        out[base + written / sizeof(char16_t)] = u'?';
+        written += sizeof(char16_t);
+        ++inp;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(base + written / sizeof(char16_t));
+    if constexpr (std::endian::native == std::endian::big) {
+        for (size_t i = base; i < out.size(); ++i) {
+            out[i] = static_cast<char16_t>(out[i] << 8 | out[i] >> 8);
         }
     }
     return true;
