@@ -259,9 +259,6 @@ def checks(name, what, goals):
         r = ratio_of_rounds(runs, kind, "inadyn")
         row(f"{what}, {kind}", ms(z), others, r,
             "" if goal is None else f"<= {goal:g}x inadyn", goal)
-    z = median(runs["zembra"]["peak_mib"])
-    others = ", ".join(f"{p} {median(runs[p]['peak_mib']):.1f} MiB" for p in runs if p != "zembra")
-    info.append(f"   {what}, peak resident: zembra {z:.1f} MiB, {others}")
 
 checks("once", "one check (--once), plain page", (("cpu", 0.5), ("wall", None)))
 checks("once_load", "one check, plain page, two processors busy", (("wall", 1.0), ("cpu", None)))

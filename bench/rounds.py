@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Runs commands in rounds, each once a round and in a turning order, so that they all meet
 # the same load as it comes and goes; writes every run's wall time, CPU time (the child's
-# own, user and system) and peak resident memory as JSON.
+# own, user and system) as JSON.
 #
 #   rounds.py ROUNDS OUT.json NAME COMMAND [NAME COMMAND ...]
 #
@@ -24,21 +24,20 @@ def run(argv):
     os.close(devnull)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"rounds: {' '.join(argv)} failed")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 def main():
     rounds, out = int(sys.argv[1]), sys.argv[2]
     commands = list(zip(sys.argv[3::2], (c.split() for c in sys.argv[4::2])))
-    results = {name: {"wall": [], "cpu": [], "peak_mib": []} for name, _ in commands}
+    results = {name: {"wall": [], "cpu": []} for name, _ in commands}
     for i in range(rounds + 2):
         turn = i % len(commands)
         for name, argv in commands[turn:] + commands[:turn]:
-            wall, cpu, peak = run(argv)
+            wall, cpu = run(argv)
             if i >= 2:
                 results[name]["wall"].append(wall)
                 results[name]["cpu"].append(cpu)
-                results[name]["peak_mib"].append(peak)
     with open(out, "w") as f:
         json.dump(results, f)
 
