@@ -10,6 +10,9 @@
 
 namespace {
 
+// The message that carries a log line to the window, as the program's window takes it.
+constexpr unsigned kLogAppend = plat::kWmUser + 6;
+
 Desk* theDesk = nullptr;
 
 // The job of one query and the promise its worker keeps with its own CPU time.
@@ -34,16 +37,19 @@ class Desk::Window : public plat::MessageHandler {
   public:
     plat::LRESULT WindowProc(plat::HWND, unsigned msg, plat::WPARAM wParam,
                              plat::LPARAM lParam) override {
-        if (msg == WM_IPQUERY_DONE) {
-            outcome.delivered = true;
-            outcome.success = wParam == 0;
-            // The address lives only for this call.
-            outcome.address = lParam != 0 ? reinterpret_cast<const char16_t*>(lParam) : u"";
-        } else if (msg == WM_LOG_APPEND) {
+        (void)wParam;
+        (void)lParam;
+        if (msg == kLogAppend) {
             // Counted, not kept: the log page's own growth is not what is measured here.
             ++lines;
         }
         return 0;
+    }
+    // On the UI thread, from the query's callback.
+    void Arrive(const IpQueryResult& result) {
+        outcome.delivered = true;
+        outcome.success = result.Found();
+        outcome.address = result.address;
     }
     QueryOutcome outcome;
     long long lines = 0;
@@ -53,7 +59,13 @@ Desk::Desk() : ui_(std::make_unique<plat::HeadlessUi>()), window_(std::make_uniq
     plat::SetUi(ui_.get());
     hwnd_ = ui_->CreateDialogWindow(kWindowTemplate, window_.get(), nullptr);
     theLogger.init(u"%m/%d/%Y-%H:%M:%S");
-    theLogger.addWindowAppender(hwnd_);
+    plat::HWND target = hwnd_;
+    theLogger.addAppender(std::make_unique<UiThreadSink>(UiThreadSink::Thread{
+        [] { return plat::TheUi().IsUiThread(); },
+        [target](std::function<void()> task) { plat::TheUi().PostTask(target, std::move(task)); },
+        [target](const std::u16string& line) {
+            plat::SendMessageW(target, kLogAppend, 0, reinterpret_cast<plat::LPARAM>(line.c_str()));
+        }}));
     theDesk = this;
 }
 
@@ -72,7 +84,12 @@ Desk& Desk::Get() {
 QueryOutcome Desk::Query(const std::u16string& source, const std::u16string& format,
                          std::chrono::milliseconds timeout) {
     window_->outcome = QueryOutcome{};
-    TimedJob timed{new IpQueryJob{source, format, hwnd_, WM_IPQUERY_DONE, 10000}, {}};
+    plat::HWND target = hwnd_;
+    Window* window = window_.get();
+    auto onDone = [target, window](IpQueryResult result) {
+        plat::TheUi().PostTask(target, [window, result] { window->Arrive(result); });
+    };
+    TimedJob timed{new IpQueryJob{source, format, onDone, 10000}, {}};
     std::future<double> worker = timed.cpu.get_future();
     const double start = ThreadCpuMicros();
     if (!plat::BeginThread(TimedQueryProc, &timed)) {
@@ -88,7 +105,8 @@ QueryOutcome Desk::Query(const std::u16string& source, const std::u16string& for
         ui_->PumpUntil(delivered, std::chrono::minutes(1));
         window_->outcome.delivered = false;
     }
-    // Past its result, all the worker has left to do is return.
+    // Past its result, all the worker has left to do is return: waited for, so that its
+    // time is whole.
     window_->outcome.cpuMicros = own + worker.get();
     return window_->outcome;
 }
