@@ -321,6 +321,9 @@ if desk != "none":
     def runs(name):
         return [tuple(map(float, l.split())) for l in open(os.path.join(desk, name)) if l.strip()]
     z, h, c = runs("desk.txt"), runs("hello.txt"), runs("hello_cjk.txt")
+    if not (z and h and c):
+        info.append(f"   desktop: windows measured: zembra {len(z)}, Qt hello {len(h)}, "
+                    f"in Chinese {len(c)}")
     if z and h and c:
         a = median(r[0] for r in z)
         b = median(r[0] for r in h)

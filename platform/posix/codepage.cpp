@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace plat {
@@ -117,49 +118,56 @@ bool ToAnsi(const std::u32string& points, std::string& out) {
     return true;
 }
 
-// No character of the code page takes fewer bytes than UTF-16 units, so the text is
-// converted in one call straight into room for as many units as bytes, then cut to size.
-// The room is only grown should a converter ever give more.
+// The code page to code points in one call, into room for as many characters as bytes
+// (no character takes less than a byte), then the code points to UTF-16 in one pass: the
+// C library converts to its own wide characters in one step, to UTF-16 in two.
 bool FromAnsi(const char* src, int len, std::u16string& out) {
-    thread_local Converter converter("UTF-16LE", kAnsiCharset);
+    // ASCII is the same bytes in the code page: widened with no converter, so that a text
+    // such as a stored password never loads the code page's modules.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(src);
+    if (std::all_of(bytes, bytes + len, [](unsigned char b) { return b < 0x80; })) {
+        out.append(bytes, bytes + len);
+        return true;
+    }
+    static_assert(sizeof(wchar_t) == sizeof(char32_t), "the C library's wide characters are UCS-4");
+    thread_local Converter converter("WCHAR_T", kAnsiCharset);
     if (!converter.ok()) {
         return false;
     }
     iconv_t cd = converter.get();
-    const size_t base = out.size();
-    size_t units = static_cast<size_t>(len);
-    out.resize(base + units);
-    size_t written = 0;  // bytes
+    const auto size = static_cast<size_t>(len);
+    const std::unique_ptr<wchar_t[]> points(new wchar_t[size]);
+    char* const start = reinterpret_cast<char*>(points.get());
+    char* outp = start;
+    size_t outLeft = size * sizeof(wchar_t);
     char* inp = const_cast<char*>(src);
-    size_t inLeft = static_cast<size_t>(len);
-    while (inLeft > 0) {
-        char* start = reinterpret_cast<char*>(out.data() + base);
-        char* outp = start + written;
-        size_t outLeft = units * sizeof(char16_t) - written;
-        const size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-        const int why = errno;
-        written = static_cast<size_t>(outp - start);
-        if (rc != static_cast<size_t>(-1)) {
-            break;
-        }
-        if (why == E2BIG || outLeft < sizeof(char16_t)) {
-            units += inLeft + 1;
-            out.resize(base + units);
-            if (why == E2BIG) {
-                continue;
-            }
+    size_t inLeft = size;
+    while (inLeft > 0 && iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) {
+        if (outLeft < sizeof(wchar_t)) {
+            return false;  // more characters than bytes: no code page does that
         }
         // A byte sequence the code page does not map, or one cut off at the end.
-        out[base + written / sizeof(char16_t)] = u'?';
-        written += sizeof(char16_t);
+        const wchar_t unknown = L'?';
+        std::memcpy(outp, &unknown, sizeof unknown);
+        outp += sizeof unknown;
+        outLeft -= sizeof unknown;
         ++inp;
         --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    out.resize(base + written / sizeof(char16_t));
-    if constexpr (std::endian::native == std::endian::big) {
-        for (size_t i = base; i < out.size(); ++i) {
-            out[i] = static_cast<char16_t>(out[i] << 8 | out[i] >> 8);
+    const wchar_t* const begin = points.get();
+    const wchar_t* const end = begin + static_cast<size_t>(outp - start) / sizeof(wchar_t);
+    const auto pairs = std::count_if(begin, end, [](wchar_t c) { return c > 0xFFFF; });
+    const size_t base = out.size();
+    out.resize(base + static_cast<size_t>(end - begin) + static_cast<size_t>(pairs));
+    char16_t* w = out.data() + base;
+    for (const wchar_t* p = begin; p < end; ++p) {
+        const auto c = static_cast<char32_t>(*p);
+        if (c > 0xFFFF) {
+            *w++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *w++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            *w++ = static_cast<char16_t>(c);
         }
     }
     return true;
