@@ -1,10 +1,9 @@
 // The TLS backend on Linux: OpenSSL 3, loaded when the first session is made.
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <string>
 
+#include "platform/address.h"
 #include "platform/tls.h"
 #include "tls_openssl_api.h"
 #include "tls_session_cache.h"
@@ -64,11 +63,6 @@ BIO_METHOD* SocketBioMethod(const openssl::Api& api) {
     return method;
 }
 
-bool IsDottedAddress(const char* host) {
-    in_addr unused{};
-    return inet_pton(AF_INET, host, &unused) == 1;
-}
-
 // Where OpenSSL hands over a session the server offers to resume: kept under the key of
 // the connection it came on.
 int OnNewSession(SSL* ssl, SSL_SESSION* offered) {
@@ -121,7 +115,7 @@ bool Configure(const openssl::Api& api, TlsSession& session, const char* host) {
         openssl::OfferSession(api, session.key, session.ssl);
     }
     X509_VERIFY_PARAM* param = api.SSL_get0_param(session.ssl);
-    if (IsDottedAddress(host)) {
+    if (sys::IsAddressLiteral(host)) {
         // An address is checked against the certificate's IP entries and is no name for
         // SNI.
         return api.X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
