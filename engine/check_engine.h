@@ -26,6 +26,10 @@ class CheckEngine {
     bool IsRunning() const { return running_; }
     // The failed checks since the last good one (none while checks succeed).
     const Outage& Failures() const { return outage_; }
+    // The newest address a scheduled check delivered, and the ticks (seconds) until the
+    // next check while running: what the web page's state shows.
+    const std::u16string& Newest() const { return newIp_; }
+    int SecondsToNextCheck() const { return countdown_; }
 
     // Inputs.
     bool StartRunning();  // false when already running, or the tick could not be started
