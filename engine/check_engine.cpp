@@ -250,10 +250,11 @@ void CheckEngine::FinishCheck(bool ok, const char16_t* why) {
 void CheckEngine::CheckFailed(const char16_t* why) {
     const std::time_t now = effects_.Now();
     const bool tell = outage_.Failed(now, why, settings_.nFailAlert);
-    effects_.ShowFailed(lastIp_, Fill(kFailedTip, {lastIp_, TimeText(now), why}));
+    effects_.ShowFailed(lastIp_, Fill(kFailedTip, {lastIp_, MinuteText(now), why}));
     if (tell) {
         LogLine(kOutageNotice, outage_.Count());
-        SendNotice(kOutageTitle, Fill(kOutageText, {TimeText(outage_.Since()), outage_.Reason()}));
+        SendNotice(kOutageTitle,
+                   Fill(kOutageText, {MinuteText(outage_.Since()), outage_.Reason()}));
     }
     effects_.CheckDone(false);
 }
@@ -267,7 +268,7 @@ void CheckEngine::CheckSucceeded() {
             LogLine(kRecoveredNotice);
             SendNotice(kRecoveredTitle,
                        Fill(kRecoveredText,
-                            {TimeText(ended.Since()), log_text_detail::Piece(ended.Count())}));
+                            {MinuteText(ended.Since()), log_text_detail::Piece(ended.Count())}));
         }
     }
     effects_.CheckDone(true);

@@ -22,7 +22,7 @@ bool Outage::Failed(std::time_t t, std::u16string_view reason, int alertAfter) {
     return true;
 }
 
-std::u16string TimeText(std::time_t t) {
+std::u16string MinuteText(std::time_t t) {
     std::tm local{};
     plat::LocalTime(t, local);
     char text[64];

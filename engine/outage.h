@@ -28,4 +28,4 @@ class Outage {
 };
 
 // The local time as the tip and the notices show it: "2026-01-31 08:05".
-std::u16string TimeText(std::time_t t);
+std::u16string MinuteText(std::time_t t);

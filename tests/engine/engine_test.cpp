@@ -420,7 +420,7 @@ class Outages : public Engine {
             engine.OnIpQueryDone(JobKind::Check, NoPage());
         }
     }
-    std::u16string At(std::time_t t) const { return TimeText(t); }
+    std::u16string At(std::time_t t) const { return MinuteText(t); }
     const std::u16string kDown = u"连续3次检测失败,发出通知.\r\n";
     const std::u16string kUp = u"检测已恢复正常,发出通知.\r\n";
 };
