@@ -157,6 +157,7 @@ TEST_F(ConfigCommand, ListShowsEverySettingWithItsSectionAndAPasswordOnlyAsSetOr
                   "SETTING.strExec=true\n"
                   "SETTING.bCheckIP=0\n"
                   "EMAIL.nSecurity=0\n"
+                  "SETTING.nFailAlert=6\n"
                   "IP.LastIP=0.0.0.0\n");
     EXPECT_EQ(Ini(), before);
 
