@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "textcodec/ascii_case.h"
@@ -17,6 +18,21 @@ constexpr char kChunked[] = "chunked";
 constexpr int kMaxFieldName = 255;
 constexpr int kMaxFieldValue = 255;
 constexpr std::int32_t kMaxChunkLine = 100;
+constexpr std::size_t npos = std::string_view::npos;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -35,8 +51,8 @@ int DigitValue(char c, int base) {
 }
 
 // strtol on a NUL-terminated text with the 32-bit long of the original platform: leading
-// white space and a sign are taken, base 16 also takes "0x", parsing stops at the first
-// other character, and a value out of range becomes LONG_MAX or LONG_MIN.
+// white space and a sign are taken, parsing stops at the first other character, and a value out of
+// range becomes LONG_MAX or LONG_MIN.
 std::int32_t ParseLong(const char* s, int base) {
     while (IsSpace(*s)) {
         ++s;
@@ -45,9 +61,6 @@ std::int32_t ParseLong(const char* s, int base) {
     if (*s == '+' || *s == '-') {
         negative = *s == '-';
         ++s;
-    }
-    if (base == 16 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && DigitValue(s[2], 16) >= 0) {
-        s += 2;
     }
     long long value = 0;
     for (int d; (d = DigitValue(*s, base)) >= 0; ++s) {
@@ -60,6 +73,30 @@ std::int32_t ParseLong(const char* s, int base) {
         value = -value;
     }
     return static_cast<std::int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+// The size of a chunk-size line ending in its LF: one or more hexadecimal digits, then
+// optional extensions after a ";", then CR LF (or a bare LF). -1 for anything else, a
+// line without a digit above all (read as 0 it would end the body early), and for a size
+// of 2147483647 or more.
+std::int32_t ChunkSize(std::string_view line) {
+    line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    std::size_t digits = 0;
+    long long value = 0;
+    for (int d; digits < line.size() && (d = DigitValue(line[digits], 16)) >= 0; ++digits) {
+        value = std::min<long long>(value * 16 + d, INT32_MAX);
+    }
+    if (digits == 0 || value == INT32_MAX) {
+        return -1;
+    }
+    const std::string_view rest = TrimBlanks(line.substr(digits));
+    if (!rest.empty() && rest.front() != ';') {
+        return -1;
+    }
+    return static_cast<std::int32_t>(value);
 }
 
 }  // namespace
@@ -154,13 +191,31 @@ bool HttpClient::sendRequest() {
 }
 
 const char* HttpClient::buildRequest(const char* path, const char* host, std::int32_t* size) {
-    auto put = [this](const char* text) {
-        request.append(text, static_cast<std::int32_t>(std::strlen(text)));
+    return buildRequest(path, host, HttpRequest{}, size);
+}
+
+const char* HttpClient::buildRequest(const char* path, const char* host, const HttpRequest& asked,
+                                     std::int32_t* size) {
+    auto put = [this](std::string_view text) {
+        request.append(text.data(), static_cast<std::int32_t>(text.size()));
+    };
+    auto line = [&put](std::string_view text) {
+        put(text);
+        put("\r\n");
+    };
+    auto asks = [&asked](std::string_view name) {
+        return std::any_of(asked.headers.begin(), asked.headers.end(),
+                           [name](const std::string& h) { return IsHeaderNamed(h, name); });
     };
     request.clear();
-    put("GET ");
+    if (!std::all_of(asked.headers.begin(), asked.headers.end(),
+                     [](const std::string& h) { return IsUsableHeaderLine(h); })) {
+        return nullptr;
+    }
+    put(MethodName(asked.method));
+    put(" ");
     put(path != nullptr ? path : "");
-    put(" HTTP/1.1\r\n");
+    line(" HTTP/1.1");
     put("Host: ");
     put(host != nullptr ? host : "");
     if (port != defaultPort) {
@@ -169,11 +224,23 @@ const char* HttpClient::buildRequest(const char* path, const char* host, std::in
         put(":");
         put(digits);
     }
-    put("\r\n");
-    put("Accept: */*\r\n");
-    put("User-Agent: Zembra/1.04 (compatible; MSIE 8.00; Firefox 3.6; U; Windows)\r\n");
-    put("Connection: close\r\n");
-    put("\r\n");
+    line("");
+    if (!asks("Accept")) {
+        line("Accept: */*");
+    }
+    if (!asks("User-Agent")) {
+        line("User-Agent: Zembra/1.04 (compatible; MSIE 8.00; Firefox 3.6; U; Windows)");
+    }
+    for (const std::string& header : asked.headers) {
+        line(header);
+    }
+    if (asked.method != HttpMethod::Get || !asked.body.empty()) {
+        put("Content-Length: ");
+        line(std::to_string(asked.body.size()));
+    }
+    line("Connection: close");
+    line("");
+    put(asked.body);
     if (size != nullptr) {
         *size = request.length;
     }
@@ -208,7 +275,12 @@ bool HttpClient::receiveHead() {
         char last[4] = {};
         head.seek(head.length - 4);
         if (head.read(last, 4) == 4 && std::memcmp(last, kHeadEnd, 4) == 0) {
-            readFraming();
+            if (!readFraming()) {
+                // A head whose framing cannot be trusted is no head.
+                headComplete = false;
+                closeSocket();
+                return false;
+            }
             return true;
         }
     }
@@ -228,7 +300,7 @@ std::int32_t HttpClient::headPart(const char* seen, std::int32_t n) const {
     return found == end ? n : static_cast<std::int32_t>(found + 4 - window) - kept;
 }
 
-void HttpClient::readFraming() {
+bool HttpClient::readFraming() {
     headComplete = true;
     bodyComplete = false;
     bodyReceived = 0;
@@ -237,15 +309,44 @@ void HttpClient::readFraming() {
     chunkConsumed = 0;
     chunked = false;
     char value[kMaxFieldValue + 1] = {};
-    if (headerValue(kFieldContentLength, value) > 0) {
-        // Content-Length decides; the transfer coding is then not looked at.
-        contentLength = ParseLong(value, 10);
-        return;
-    }
-    std::memset(value, 0, sizeof value);
     const int size = headerValue(kFieldTransferEncoding, value);
-    chunked = size > 0 && EqualsIgnoringAsciiCase(
-                              std::string_view(value, static_cast<std::size_t>(size)), kChunked);
+    if (size >= 0) {
+        // A transfer coding overrides any Content-Length: a body framed both ways is
+        // read by its coding, so the chunk framing never becomes page text. A coding
+        // other than chunked runs to the close.
+        chunked = EqualsIgnoringAsciiCase(std::string_view(value, static_cast<std::size_t>(size)),
+                                          kChunked);
+        return true;
+    }
+    return readContentLength();
+}
+
+bool HttpClient::readContentLength() {
+    // Every Content-Length field of the head must be all digits and say the same, or where
+    // the body ends is anybody's guess. An empty one counts as none.
+    const std::string_view all(reinterpret_cast<const char*>(head.data.get()),
+                               static_cast<std::size_t>(head.length));
+    const std::string key = std::string("\r\n") + kFieldContentLength + ": ";
+    std::optional<std::int32_t> length;
+    std::size_t from = 0;
+    for (std::size_t at; (at = FindIgnoringAsciiCase(all.substr(from), key)) != npos;) {
+        from += at + key.size();
+        std::string_view digits = all.substr(from, all.find("\r\n", from) - from);
+        digits = TrimBlanks(digits);
+        if (digits.empty()) {
+            continue;
+        }
+        if (digits.find_first_not_of("0123456789") != npos) {
+            return false;
+        }
+        const std::int32_t value = ParseLong(std::string(digits).c_str(), 10);
+        if (length && *length != value) {
+            return false;
+        }
+        length = value;
+    }
+    contentLength = length.value_or(0);
+    return true;
 }
 
 int HttpClient::statusCode() {
@@ -403,11 +504,10 @@ std::int32_t HttpClient::decodeSizeLine(const char* bytes, std::int32_t n) {
     if (lf == nullptr) {
         return take;
     }
-    char line[kMaxChunkLine + 1] = {};
-    chunkLine.seek(0);
-    chunkLine.read(line, kMaxChunkLine);
-    const std::int32_t size = ParseLong(line, 16);
-    if (size == INT32_MAX || size < 0) {
+    const std::int32_t size =
+        ChunkSize(std::string_view(reinterpret_cast<const char*>(chunkLine.data.get()),
+                                   static_cast<std::size_t>(chunkLine.length)));
+    if (size < 0) {
         closeSocket();
         return 0;
     }

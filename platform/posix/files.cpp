@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -133,6 +134,25 @@ bool ReplaceName(const std::string& target, const std::string& bytes, mode_t mod
     return true;
 }
 
+// The mode of a file the user makes: 0666 less the umask. The umask is read without
+// being set, so no other thread's file is ever made under a changed one.
+mode_t UserFileMode() {
+    constexpr mode_t kAll = 0666;
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return kAll & ~mask;
+}
+
 }  // namespace
 
 FileRead ReadWholeFile(const std::u16string& path, std::size_t maxSize, std::string& bytes) {
@@ -185,7 +205,7 @@ bool ReplaceWholeFile(const std::u16string& path, const std::string& bytes, bool
 
 bool ReplaceFileAtName(const std::u16string& path, const std::string& bytes) {
     std::string name = ToUtf8(path);
-    return !name.empty() && ReplaceName(name, bytes, 0644);
+    return !name.empty() && ReplaceName(name, bytes, UserFileMode());
 }
 
 }  // namespace plat

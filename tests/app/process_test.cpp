@@ -25,6 +25,7 @@
 #include "app_fixture.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
+#include "support/scripted_server.h"
 #include "support/smtp_script.h"
 #include "support/test_ca.h"
 #include "zembra_app.h"
@@ -231,6 +232,61 @@ TEST_F(Process, OnceThatFailsExitsOneAndStoresNothing) {
         EXPECT_EQ(Has(bodies, "邮件发送失败:登录失败."), !sourceDown) << run.out;
         EXPECT_EQ(run.out.find("wrong"), std::string::npos);
     }
+}
+
+// Pages framed so that a client could take them for whole when they are not, or could
+// take their framing for text: a chunk-size line without a digit is a failed receive, not
+// the last chunk (81.2.3.4 was never the address), and of both framings the transfer
+// coding decides (the length would have made "9\r\n81.2.3.45" the address).
+TEST_F(Process, OnceReadsAPageByItsFramingOrFailsWithoutStoring) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        std::string response;
+        int code;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {chunked + "8\r\n81.2.3.4\r\nzz\r\n1\r\n5\r\n0\r\n\r\n", 1, "(none)"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 13\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "9\r\n81.2.3.45\r\n0\r\n\r\n",
+         0, "81.2.3.45"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: +9\r\n\r\n81.2.3.45", 1, "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.response);
+        std::filesystem::remove(File("settings.ini"));
+        ScriptedServer source(Reply(c.response));
+        Config config;
+        config.source = "http://127.0.0.1:" + std::to_string(source.port()) + "/ip";
+        config.fmt = "*";
+        WriteIni(config);
+        Outcome run = Zembra({"--headless", "--once", "--dir", dir_});
+        EXPECT_EQ(run.code, c.code) << run.out << run.err;
+        EXPECT_EQ(StoredIP(), c.stored);
+        EXPECT_EQ(Has(Bodies(run.out), "接收IP源数据失败."), c.code == 1) << run.out;
+    }
+}
+
+// IP.TXT and TESTIP.TXT are files of the user's like any other: made with the umask.
+TEST_F(Process, AddressFilesAreMadeWithTheUsersUmask) {
+    StartIpSource();
+    Config config;
+    config.source = SourceUrl();
+    config.exec = true;
+    config.command = CommandScript();
+    WriteIni(config);
+    const mode_t before = ::umask(077);
+    Outcome once = Zembra({"--headless", "--once", "--dir", dir_});
+    Outcome test = Zembra({"--headless", "--test", "command", "--dir", dir_});
+    ::umask(before);
+    EXPECT_EQ(once.code, 0) << once.out << once.err;
+    EXPECT_EQ(test.code, 0) << test.out << test.err;
+    for (const char* name : {"IP.TXT", "TESTIP.TXT"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(File(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+    ASSERT_TRUE(WaitCommandRuns(2));
 }
 
 // An https source with the authority of its certificate trusted through SSL_CERT_FILE: the

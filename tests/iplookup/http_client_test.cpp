@@ -358,8 +358,17 @@ TEST(HttpClientChunkedTest, BrokenOrEndedCodingEndsTheBody) {
         {"trailer after the last chunk", "5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n", "hello", true},
         {"bytes after the last chunk", "5\r\nhello\r\n0\r\n\r\n5\r\nworld\r\n0\r\n\r\n", "hello",
          true},
-        {"size with 0x and white space", " 0x1A\r\n" + kAlphabet + "\r\n0\r\n\r\n", kAlphabet,
-         true},
+        // A size line is hexadecimal digits and nothing else but extensions: read as 0, a
+        // line without a digit would end the body early, its rest taken as whole.
+        {"size with 0x", "0x1A\r\n" + kAlphabet + "\r\n0\r\n\r\n", "", false},
+        {"size after white space", " 1A\r\n" + kAlphabet + "\r\n0\r\n\r\n", "", false},
+        {"size with a sign", "+1A\r\n" + kAlphabet + "\r\n0\r\n\r\n", "", false},
+        {"size line without a digit", "8\r\n81.2.3.4\r\nzz\r\n1\r\n5\r\n0\r\n\r\n", "81.2.3.4",
+         false},
+        {"empty size line", "8\r\n81.2.3.4\r\n\r\n1\r\n5\r\n0\r\n\r\n", "81.2.3.4", false},
+        {"only an extension", "8\r\n81.2.3.4\r\n;x\r\n1\r\n5\r\n0\r\n\r\n", "81.2.3.4", false},
+        {"digits then other text", "1Ag\r\n" + kAlphabet + "\r\n0\r\n\r\n", "", false},
+        {"leading zeros and a bare LF", "001a\n" + kAlphabet + "\r\n0\r\n\r\n", kAlphabet, true},
         {"upper-case hexadecimal with extension", "1A ; x=\"y\"\r\n" + kAlphabet + "\r\n0\r\n\r\n",
          kAlphabet, true},
     };
@@ -407,13 +416,30 @@ TEST(HttpClientChunkedTest, TheCodingIsChunkedInAnyLetterCase) {
         EXPECT_EQ(got.bytes, wire) << field;
         EXPECT_EQ(got.results.back(), 0) << field;
     }
-    // Content-Length decides; the transfer coding is then not looked at.
-    bool clientClosed = false;
-    const Body got = FetchHeld("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: " +
-                                   std::to_string(wire.size()) + "\r\n\r\n",
-                               {wire}, &clientClosed);
-    EXPECT_EQ(got.bytes, wire);
-    EXPECT_TRUE(clientClosed);
+}
+
+// Framed both ways, the transfer coding decides, in either order of the fields and
+// whatever the length says: the chunk framing never becomes page text.
+TEST(HttpClientChunkedTest, TheTransferCodingWinsOverContentLength) {
+    const std::string wire = "5\r\nhello\r\n0\r\n\r\n";
+    const std::string te = "Transfer-Encoding: chunked\r\n";
+    for (const std::string& length :
+         {std::to_string(wire.size()), std::string("3"), std::string("+13"), std::string("100")}) {
+        const std::string cl = "Content-Length: " + length + "\r\n";
+        for (const std::string& fields : {te + cl, cl + te}) {
+            bool clientClosed = false;
+            const Body got =
+                FetchHeld("HTTP/1.1 200 OK\r\n" + fields + "\r\n", {wire}, &clientClosed);
+            EXPECT_EQ(got.bytes, "hello") << fields;
+            EXPECT_TRUE(got.complete) << fields;
+            EXPECT_TRUE(clientClosed) << fields;
+        }
+    }
+    // Another coding than chunked is read to the close, its length not looked at.
+    const Body gzip = FetchClosed(
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 3\r\n\r\n" + wire);
+    EXPECT_EQ(gzip.bytes, wire);
+    EXPECT_TRUE(gzip.complete);
 }
 
 TEST(HttpClientPlainTest, ContentLengthEndsTheBodyWithoutWaitingForTheServer) {
@@ -437,8 +463,8 @@ TEST(HttpClientPlainTest, ContentLengthEndsTheBodyWithoutWaitingForTheServer) {
 }
 
 TEST(HttpClientPlainTest, WithoutAUsableContentLengthTheBodyRunsToTheClose) {
-    for (const char* field : {"", "Content-Length: 0\r\n", "Content-Length:3\r\n",
-                              "Content-Length: -3\r\n", "Content-Length: abc\r\n"}) {
+    for (const char* field :
+         {"", "Content-Length: 0\r\n", "Content-Length:3\r\n", "Content-Length: \r\n"}) {
         const Body got =
             FetchClosed("HTTP/1.1 200 OK\r\n" + std::string(field) + "\r\n" + "abcdefgh");
         EXPECT_EQ(got.bytes, "abcdefgh") << field;
@@ -452,8 +478,8 @@ TEST(HttpClientPlainTest, ContentLengthIsReadAsADecimalNumber) {
         const char* value;
         std::int32_t length;
     };
-    const Case cases[] = {{"42", 42}, {" 42", 42}, {"42abc", 42},
-                          {"+7", 7},  {"-3", -3},  {"99999999999", 2147483647}};
+    const Case cases[] = {
+        {"42", 42}, {" 42", 42}, {"42\t ", 42}, {"0042", 42}, {"99999999999", 2147483647}};
     for (const Case& c : cases) {
         ScriptedServer server(
             Reply("HTTP/1.1 200 OK\r\nContent-Length: " + std::string(c.value) + "\r\n\r\n"));
@@ -462,6 +488,34 @@ TEST(HttpClientPlainTest, ContentLengthIsReadAsADecimalNumber) {
         ASSERT_TRUE(client.receiveHead());
         EXPECT_EQ(client.contentLength, c.length) << c.value;
     }
+}
+
+// A length that is not all digits, or two lengths that differ, leave the body's end
+// unknown: the receive fails at the head, before any body byte is taken.
+TEST(HttpClientPlainTest, ALengthThatIsNoNumberOrTwoThatDifferFailTheReceive) {
+    const char* bad[] = {
+        "Content-Length: +13\r\n",
+        "Content-Length: -3\r\n",
+        "Content-Length: 42abc\r\n",
+        "Content-Length: abc\r\n",
+        "Content-Length: 5, 5\r\n",
+        "Content-Length: 5\r\nContent-Length: 13\r\n",
+        "Content-Length: 5\r\ncontent-length: 05x\r\n",
+    };
+    for (const char* fields : bad) {
+        ScriptedServer server(
+            Reply("HTTP/1.1 200 OK\r\n" + std::string(fields) + "\r\nip=81.2.3.45"));
+        HttpClient client;
+        ASSERT_TRUE(Open(client, server.port()));
+        EXPECT_FALSE(client.receiveHead()) << fields;
+        EXPECT_FALSE(client.connected) << fields;
+        EXPECT_EQ(client.statusCode(), -1) << fields;
+    }
+    // The same length twice is one length.
+    const Body same = FetchClosed(
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 005\r\n\r\nhello world");
+    EXPECT_EQ(same.bytes, "hello");
+    EXPECT_TRUE(same.complete);
 }
 
 TEST(HttpClientPlainTest, ATimedOutReceiveEndsTheBodyWithItsError) {

@@ -99,7 +99,8 @@ std::vector<WorkerCase> Cases() {
     const std::string utf16Body = "\xFF\xFE" + Utf16Le(u"<b>您的IP地址是：[192.0.2.1]</b>");
     const std::string bothHeads =
         "HTTP/1.1 200 OK\r\nContent-Length: 21\r\nTransfer-Encoding: chunked\r\n\r\n";
-    const std::string bothBody = "b\r\nip=9.9.9.9;\r\n0\r\n\r\n";  // 21 bytes, framing and all
+    // 21 bytes framing and all, 11 of them the page.
+    const std::string bothBody = "b\r\nip=9.9.9.9;\r\n0\r\n\r\n";
     const std::string long512 = "ip=" + std::string(512, '7') + ";";
     const std::string long513 = "ip=" + std::string(513, '7') + ";";
     return {
@@ -174,11 +175,11 @@ std::vector<WorkerCase> Cases() {
          kIpFormat,
          u"1.2.3.4",
          {Connected(200), Received(11), Found(u"1.2.3.4", kIpFormat)}},
-        {"ContentLengthBeatsChunked",
+        {"ChunkedBeatsContentLength",
          Held(Reply(bothHeads + bothBody)),
          kIpFormat,
          u"9.9.9.9",
-         {Connected(200), Received(21), Found(u"9.9.9.9", kIpFormat)}},
+         {Connected(200), Received(11), Found(u"9.9.9.9", kIpFormat)}},
         {"NotFoundPageStillHoldsTheAddress",
          Reply(page404 + "ip=5.6.7.8;"),
          kIpFormat,

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -134,7 +135,16 @@ Script Held(Script script) {
 }
 
 ScriptedServer::ScriptedServer(Script script, int connections)
-    : script_(std::move(script)), connections_(connections) {
+    : scripts_{std::move(script)}, connections_(connections) {
+    Start();
+}
+
+ScriptedServer::ScriptedServer(std::vector<Script> scripts)
+    : scripts_(std::move(scripts)), connections_(static_cast<int>(scripts_.size())) {
+    Start();
+}
+
+void ScriptedServer::Start() {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -200,16 +210,17 @@ void ScriptedServer::Run() {
         }
         const int one = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        Play(client);
+        Play(client,
+             scripts_[std::min<std::size_t>(static_cast<std::size_t>(i), scripts_.size() - 1)]);
         close(client);
     }
 }
 
-void ScriptedServer::Play(int client) {
+void ScriptedServer::Play(int client, const Script& script) {
     Heard heard;
     bool open = true;
     bool hungUp = false;
-    for (const Step& step : script_) {
+    for (const Step& step : script) {
         if (!open) {
             break;
         }

@@ -44,6 +44,8 @@ Script Held(Script script);
 class ScriptedServer {
   public:
     explicit ScriptedServer(Script script, int connections = 1);
+    // One script for each connection, in the order they come.
+    explicit ScriptedServer(std::vector<Script> scripts);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
@@ -60,13 +62,14 @@ class ScriptedServer {
 
   private:
     void Run();
-    void Play(int client);
+    void Start();
+    void Play(int client, const Script& script);
     void Join();
     // The field once every connection has ended.
     template <typename T>
     T WhenDone(const T& field);
 
-    Script script_;
+    std::vector<Script> scripts_;
     int connections_;
     int listener_ = -1;
     std::uint16_t port_ = 0;

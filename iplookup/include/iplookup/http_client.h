@@ -7,6 +7,7 @@
 
 #include "iplookup/byte_buffer.h"
 #include "iplookup/byte_stream.h"
+#include "iplookup/http_request.h"
 #include "iplookup/tls_stream.h"
 #include "platform/socket.h"
 
@@ -35,10 +36,15 @@ class HttpClient {
     // Builds the request for path and host into request; returns its bytes, their number
     // in *size.
     const char* buildRequest(const char* path, const char* host, std::int32_t* size);
+    // The same with the method, header lines and body asked; the plain GET above is this
+    // with nothing asked. Null, and nothing built, when a header line is unusable.
+    const char* buildRequest(const char* path, const char* host, const HttpRequest& asked,
+                             std::int32_t* size);
     // Sends the built request whole. False when it could not.
     bool sendRequest();
     // Reads the head up to its empty line and not one byte further, so the body starts
-    // with the next receive.
+    // with the next receive. False also for a head whose Content-Length fields are no
+    // numbers or differ.
     bool receiveHead();
     // The three digits after the protocol version, or -1 without a head.
     int statusCode();
@@ -81,8 +87,10 @@ class HttpClient {
     // How many of n bytes seen after the head so far still belong to it: up to and
     // including its empty line, or all n when it is not among them.
     std::int32_t headPart(const char* seen, std::int32_t n) const;
-    // The complete head's fields that decide how the body is framed.
-    void readFraming();
+    // The complete head's fields that decide how the body is framed; false when they
+    // contradict each other or are no numbers.
+    bool readFraming();
+    bool readContentLength();
     int receivePlain(char* buffer);
     int receiveChunked(char* buffer);
     // One step of the chunk decoder over n bytes; returns the bytes consumed and sets
