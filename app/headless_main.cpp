@@ -28,12 +28,13 @@ int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
         result = ok;
         ui.PostQuitMessage(0);
     };
+    CheckEngine& engine = dlg.Engine();
     if (test == "ip") {
-        dlg.TestIpSource(theSettings);
+        engine.TestIpSource(theSettings);
     } else if (test == "mail") {
-        dlg.TestMail(theSettings);
+        engine.TestMail(theSettings);
     } else {
-        dlg.TestCommand(theSettings);
+        engine.TestCommand(theSettings);
     }
     if (!result) {
         ui.Run();  // until the result, or an end signal
@@ -48,7 +49,7 @@ int RunOnce(plat::HeadlessUi& ui, CZembraDlg& dlg) {
         ui.PostQuitMessage(0);
     };
     if (!dlg.IsRunning()) {
-        dlg.StartQuery();
+        dlg.Engine().StartQuery();
     }
     if (!result) {
         ui.Run();  // until the result, or an end signal
@@ -82,9 +83,7 @@ int RunHeadless(const CommandLine& line) {
         } else if (line.once) {
             code = RunOnce(ui, *dlg);
         } else {
-            if (!dlg->IsRunning()) {
-                dlg->StartRunning();
-            }
+            dlg->Engine().StartRunning();
 #ifdef ZEMBRA_WITH_WEB
             web->Start(*dlg, theApp.m_pszProfileName, line.web);
 #endif

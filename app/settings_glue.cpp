@@ -1,5 +1,5 @@
-// The main window's share of the settings: settings.ini beside the program, the page, and
-// the check cycle's running state.
+// The main window's share of the settings: settings.ini beside the program, the page, the
+// check cycle's running state and the address it stores.
 #include "settings/settings_store.h"
 #include "zembra_app.h"
 #include "zembra_dlg.h"
@@ -11,13 +11,15 @@ plat::ProfileFile Profile() {
 }  // namespace
 
 bool CZembraDlg::LoadSettings() {
-    return ::LoadSettings(m_pageSetting, theSettings, Profile());
+    const bool loaded = ::LoadSettings(m_pageSetting, theSettings, Profile());
+    m_engine.SetReported(theSettings.LastIP);
+    return loaded;
 }
 
 bool CZembraDlg::SaveSettings() {
-    return ::SaveSettings(m_pageSetting, theSettings, Profile(), m_bRunning);
+    return ::SaveSettings(m_pageSetting, theSettings, Profile(), m_engine.IsRunning());
 }
 
-bool CZembraDlg::WriteLastIP(const std::u16string& address) {
+bool CZembraDlg::StoreAddress(const std::u16string& address) {
     return ::WriteLastIP(Profile(), address);
 }

@@ -239,8 +239,8 @@ struct WebFrontEnd::Program : web::WebProgram {
     bool State(web::ProgramState& state) override {
         return OnUi([&] {
             state.running = dlg->IsRunning();
-            state.lines.push_back({kLastReported, Utf8(theSettings.LastIP)});
-            state.lines.push_back({kNewest, Utf8(g_strNewIP)});
+            state.lines.push_back({kLastReported, Utf8(dlg->Engine().Reported())});
+            state.lines.push_back({kNewest, Utf8(dlg->Engine().Newest())});
             std::string last = kNever;
             if (lastCheck) {
                 last = TimeText(*lastCheck) + " " + (lastCheckOk ? kCheckOk : kCheckFailed);
@@ -249,7 +249,7 @@ struct WebFrontEnd::Program : web::WebProgram {
             state.lines.push_back({kLastReport, lastReport ? TimeText(*lastReport) : kNever});
             std::string next = kNotScheduled;
             if (dlg->IsRunning()) {
-                next = TimeText(std::time(nullptr) + dlg->SecondsToNextCheck());
+                next = TimeText(std::time(nullptr) + dlg->Engine().SecondsToNextCheck());
             }
             state.lines.push_back({kNextCheck, next});
         });
@@ -351,7 +351,7 @@ struct WebFrontEnd::Program : web::WebProgram {
             std::size_t boxes = ui.MessageBoxes().size();
             bool wasRunning = dlg->IsRunning();
             if (wasRunning) {
-                dlg->StopRunning();
+                dlg->Engine().StopRunning();
                 last = ring->After(last).empty() ? last : ring->After(last).back().number;
             }
             result.saved = dlg->SaveSettings();
@@ -363,7 +363,7 @@ struct WebFrontEnd::Program : web::WebProgram {
                 result.messages.push_back(WithoutStamp(line.text));
             }
             if (wasRunning) {
-                dlg->StartRunning();
+                dlg->Engine().StartRunning();
             }
         });
     }
@@ -380,23 +380,23 @@ struct WebFrontEnd::Program : web::WebProgram {
                 }
             }
             if (id == "ip") {
-                dlg->TestIpSource(typed);
+                dlg->Engine().TestIpSource(typed);
             } else if (id == "mail") {
-                dlg->TestMail(typed);
+                dlg->Engine().TestMail(typed);
             } else {
-                dlg->TestCommand(typed);
+                dlg->Engine().TestCommand(typed);
             }
         });
     }
 
     bool Run() override {
-        return OnUi([&] { dlg->StartRunning(); });
+        return OnUi([&] { dlg->Engine().StartRunning(); });
     }
     bool Stop() override {
-        return OnUi([&] { dlg->StopRunning(); });
+        return OnUi([&] { dlg->Engine().StopRunning(); });
     }
     bool ClearRecorded() override {
-        return OnUi([&] { dlg->OnClearRecordedIP(); });
+        return OnUi([&] { dlg->Engine().OnClearRecordedIP(); });
     }
 };
 
@@ -424,14 +424,15 @@ void WebFrontEnd::Start(CZembraDlg& dlg, const std::u16string& profilePath,
     // The page shows when the last scheduled check ended and how.
     // A check that ended well with a new recorded address (or that reports every time)
     // reported it.
-    program->reportedBefore = theSettings.LastIP;
-    dlg.onCheckDone = [program, previous = dlg.onCheckDone](bool ok) {
+    program->reportedBefore = dlg.Engine().Reported();
+    dlg.onCheckDone = [program, &dlg, previous = dlg.onCheckDone](bool ok) {
         program->lastCheck = std::time(nullptr);
         program->lastCheckOk = ok;
-        if (ok && (theSettings.LastIP != program->reportedBefore || theSettings.bAlwaysReport)) {
+        const std::u16string& reported = dlg.Engine().Reported();
+        if (ok && (reported != program->reportedBefore || theSettings.bAlwaysReport)) {
             program->lastReport = program->lastCheck;
         }
-        program->reportedBefore = theSettings.LastIP;
+        program->reportedBefore = reported;
         if (previous) {
             previous(ok);
         }

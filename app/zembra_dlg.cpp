@@ -1,14 +1,14 @@
 #include "zembra_dlg.h"
 
-#include "iplookup/ip_query.h"
+#include <memory>
+#include <utility>
+
 #include "log/logger.h"
-#include "mail_job.h"
 #include "resources.h"
 #include "settings/app_settings.h"
 #include "zembra_app.h"
 
 int g_nCurPage = 0;
-std::u16string g_strNewIP = kNoAddress;
 
 namespace {
 
@@ -35,8 +35,7 @@ constexpr unsigned kBalloonTimeout = 500;
 
 }  // namespace
 
-CZembraDlg::CZembraDlg()
-    : m_hIcon(IDR_MAINFRAME), m_nTimerID(0), m_bRunning(false), m_bReportPending(false) {}
+CZembraDlg::CZembraDlg() : m_hIcon(IDR_MAINFRAME), m_engine(theSettings, *this) {}
 
 CZembraDlg::~CZembraDlg() = default;
 
@@ -73,18 +72,12 @@ plat::LRESULT CZembraDlg::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPARAM
                     break;
             }
             return 0;
-        case WM_IPQUERY_DONE:
-            return OnIpQueryDone(wParam, lParam);
-        case WM_IPTEST_DONE:
-            return OnIpTestDone(wParam, lParam);
-        case WM_MAIL_DONE:
-            return OnMailDone(wParam, lParam);
-        case WM_MAILTEST_DONE:
-            return OnMailTestDone(wParam, lParam);
         case WM_TRAY_NOTIFY:
             return OnTrayNotify(wParam, lParam);
         case plat::kWmTimer:
-            OnTimer(static_cast<unsigned>(wParam));
+            if (wParam == kCycleTimerId) {
+                m_engine.OnTimer();
+            }
             return 0;
         case plat::kWmClose:
             OnClose();
@@ -108,7 +101,14 @@ bool CZembraDlg::OnInitDialog() {
         m_hWnd->AppendSystemMenuItem(IDM_ABOUTBOX, kAboutItemText);
     }
     m_hWnd->SetIcon(m_hIcon);
-    theLogger.addWindowAppender(m_hWnd);
+    plat::HWND hwnd = m_hWnd;
+    theLogger.addAppender(std::make_unique<UiThreadSink>(UiThreadSink::Thread{
+        [] { return plat::TheUi().IsUiThread(); },
+        [hwnd](std::function<void()> task) { plat::TheUi().PostTask(hwnd, std::move(task)); },
+        [hwnd](const std::u16string& line) {
+            plat::SendMessageW(hwnd, WM_LOG_APPEND, 0,
+                               reinterpret_cast<plat::LPARAM>(line.c_str()));
+        }}));
 
     m_hWnd->InsertListItem(IDC_LIST_PAGES, 0, kPageSettingName, IDI_SETTING);
     m_hWnd->InsertListItem(IDC_LIST_PAGES, 1, kPageLogName, IDI_LOG);
@@ -140,7 +140,7 @@ bool CZembraDlg::OnInitDialog() {
     plat::TheUi().NotifyIcon(plat::kNimAdd, m_nid);
 
     LoadSettings();
-    UpdateTitleAndTip(theSettings.LastIP, false);
+    UpdateTitleAndTip(m_engine.Reported(), false);
     m_hWnd->SetFocusItem(IDC_LIST_PAGES);
     if (theSettings.bAutoRun && !theApp.m_bNoAutoRun) {
         StartRunning();
@@ -223,7 +223,7 @@ void CZembraDlg::OnTrayMenu() {
     }
     const plat::MenuItem items[] = {
         {IDM_SHOWWINDOW, kTrayShowText},
-        {static_cast<unsigned>(plat::kIdOk), m_bRunning ? kStopText : kRunText},
+        {static_cast<unsigned>(plat::kIdOk), IsRunning() ? kStopText : kRunText},
         {IDM_ABOUTBOX, kTrayAboutText},
         {0, {}},
         {static_cast<unsigned>(plat::kIdCancel), kExitText},

@@ -1,22 +1,27 @@
-// The main window: page list, the settings and log pages, the tray icon, and the check
-// cycle, the tests and the log view that run on it.
+// The main window: page list, the settings and log pages, the tray icon and the log view.
+// It is the check cycle's view: its buttons and the page's tests go to the engine, and
+// it shows what the engine's effects tell it.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "check_engine.h"
 #include "log_page.h"
 #include "platform/window.h"
 #include "settings/setting_page.h"
 
 inline constexpr unsigned WM_TRAY_NOTIFY = plat::kWmUser + 5;
+// The timer of the check cycle's one-second tick.
+inline constexpr unsigned kCycleTimerId = 100;
+// A log line for the log page (lParam: the NUL-terminated text, valid for the call).
+inline constexpr unsigned WM_LOG_APPEND = plat::kWmUser + 6;
 
 // Which page is shown: 0 the settings page, 1 the log page.
 extern int g_nCurPage;
-// The newest address a scheduled check delivered; "0.0.0.0" until then.
-extern std::u16string g_strNewIP;
 
-class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
+class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public CheckEffects {
   public:
     CZembraDlg();
     virtual ~CZembraDlg();
@@ -40,27 +45,16 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     void RestoreWindow();
     plat::LRESULT OnPageChanging(const plat::NMLISTVIEW& change);
 
-    // Check cycle.
+    // The check cycle's buttons, forwarded to the engine.
     void OnRunStop();
     bool StartRunning();
-    bool StopRunning();
-    void OnTimer(unsigned id);
-    void StartQuery();
-    plat::LRESULT OnIpQueryDone(plat::WPARAM wParam, plat::LPARAM lParam);
-    plat::LRESULT OnMailDone(plat::WPARAM wParam, plat::LPARAM lParam);
-    // Stores the address as reported and shows it; false when settings.ini could not
-    // take it (logged), though it counts as reported for the rest of the run.
-    bool SaveLastIP(const std::u16string& address, bool balloon);
-    void UpdateTitleAndTip(const std::u16string& address, bool balloon);
     void OnClearRecordedIP();
+    void UpdateTitleAndTip(const std::u16string& address, bool balloon);
 
-    // Tests of the settings page, and the mail job.
+    // The tests of the settings page, forwarded to the engine.
     void TestCommand(const CommandSettings& settings) override;
     void TestIpSource(const IpSourceSettings& settings) override;
-    plat::LRESULT OnIpTestDone(plat::WPARAM wParam, plat::LPARAM lParam);
-    void StartMailJob(const std::u16string& oldIp, const std::u16string& newIp);
     void TestMail(const MailSettings& mail) override;
-    plat::LRESULT OnMailTestDone(plat::WPARAM wParam, plat::LPARAM lParam);
 
     // Settings.
     bool LoadSettings();
@@ -71,43 +65,41 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner {
     void AppendLogText(const char16_t* text);
     void OnClearLog();
 
-    bool IsRunning() const { return m_bRunning; }
-    // Seconds until the next scheduled check while running.
-    int SecondsToNextCheck() const { return m_nCountdown; }
+    bool IsRunning() const { return m_engine.IsRunning(); }
+    CheckEngine& Engine() { return m_engine; }
     CSettingPage& SettingPage() { return m_pageSetting; }
     CLogPage& LogPage() { return m_pageLog; }
 
-    // What the headless program waits for: the end of a check (its report and mail
-    // included) and the end of a test, each with its success.
+    // What the headless program and the tests wait for: the end of a check (its report
+    // and mail included) and the end of a test, each with its success.
     std::function<void(bool)> onCheckDone;
     std::function<void(bool)> onTestDone;
 
   private:
-    void RunCommandStep();
-    // With the check asked for: whether the text found is a public IPv4 address; logs
-    // why not.
-    static bool AddressPassesCheck(bool checkIP, const std::u16string& text);
-    bool WriteLastIP(const std::u16string& address);
-    void FinishCheck(bool ok);
-    void FinishTest(bool ok);
+    // The engine's effects, on this window.
+    bool StartTicks() override;
+    bool StopTicks() override;
+    bool StartQuery(JobKind kind, const std::u16string& source,
+                    const std::u16string& format) override;
+    bool StartMail(JobKind kind, std::unique_ptr<MailJob> mail) override;
+    ReportFile WriteReportFile(const char16_t* name, const std::u16string& address,
+                               std::u16string& path) override;
+    bool RunCommand(const std::u16string& command, const std::u16string& path,
+                    const plat::Environment& environment) override;
+    bool StoreAddress(const std::u16string& address) override;
+    void ShowAddress(const std::u16string& address, bool balloon) override;
+    void CheckDone(bool ok) override;
+    void TestDone(bool ok) override;
+    void ShowRunState();
 
     plat::HWND m_hWnd = nullptr;
     int m_hIcon;
-    unsigned m_nTimerID;
-    bool m_bRunning;
-    int m_nCountdown = 0;
-    bool m_bReportPending;
-    // A scheduled query is under way: the next one waits until it has reported.
-    bool m_bQueryUnderway = false;
-    // Set when a check that runs the command and then mails could not store its address.
-    bool m_bStoreFailed = false;
     // The page list itself is changing its item: the page follows it, not the reverse.
     bool m_bListChanging = false;
     bool m_bTrayMenuOpen = false;
     bool m_bAboutOpen = false;
-    // The address check asked for by the IP source test under way.
-    bool m_bTestCheckIP = false;
     plat::NotifyIconData m_nid;
     CSettingPage m_pageSetting;
     CLogPage m_pageLog;
+    CheckEngine m_engine;
 };

@@ -6,6 +6,9 @@
 
 namespace {
 
+// The message that carries a log line to the window, as the program's window takes it.
+constexpr unsigned kLogAppend = plat::kWmUser + 6;
+
 Desk* theDesk = nullptr;
 
 const plat::DialogTemplate kWindowTemplate = {100, u"bench", 100,  50,    u"MS Shell Dlg",
@@ -17,16 +20,19 @@ class Desk::Window : public plat::MessageHandler {
   public:
     plat::LRESULT WindowProc(plat::HWND, unsigned msg, plat::WPARAM wParam,
                              plat::LPARAM lParam) override {
-        if (msg == WM_IPQUERY_DONE) {
-            outcome.delivered = true;
-            outcome.success = wParam == 0;
-            // The address lives only for this call.
-            outcome.address = lParam != 0 ? reinterpret_cast<const char16_t*>(lParam) : u"";
-        } else if (msg == WM_LOG_APPEND) {
+        (void)wParam;
+        (void)lParam;
+        if (msg == kLogAppend) {
             // Counted, not kept: the log page's own growth is not what is measured here.
             ++lines;
         }
         return 0;
+    }
+    // On the UI thread, from the query's callback.
+    void Arrive(const IpQueryResult& result) {
+        outcome.delivered = true;
+        outcome.success = result.Found();
+        outcome.address = result.address;
     }
     QueryOutcome outcome;
     long long lines = 0;
@@ -36,7 +42,13 @@ Desk::Desk() : ui_(std::make_unique<plat::HeadlessUi>()), window_(std::make_uniq
     plat::SetUi(ui_.get());
     hwnd_ = ui_->CreateDialogWindow(kWindowTemplate, window_.get(), nullptr);
     theLogger.init(u"%m/%d/%Y-%H:%M:%S");
-    theLogger.addWindowAppender(hwnd_);
+    plat::HWND target = hwnd_;
+    theLogger.addAppender(std::make_unique<UiThreadSink>(UiThreadSink::Thread{
+        [] { return plat::TheUi().IsUiThread(); },
+        [target](std::function<void()> task) { plat::TheUi().PostTask(target, std::move(task)); },
+        [target](const std::u16string& line) {
+            plat::SendMessageW(target, kLogAppend, 0, reinterpret_cast<plat::LPARAM>(line.c_str()));
+        }}));
     theDesk = this;
 }
 
@@ -55,7 +67,12 @@ Desk& Desk::Get() {
 QueryOutcome Desk::Query(const std::u16string& source, const std::u16string& format,
                          std::chrono::milliseconds timeout) {
     window_->outcome = QueryOutcome{};
-    auto* job = new IpQueryJob{source, format, hwnd_, WM_IPQUERY_DONE, 10000};
+    plat::HWND target = hwnd_;
+    Window* window = window_.get();
+    auto onDone = [target, window](IpQueryResult result) {
+        plat::TheUi().PostTask(target, [window, result] { window->Arrive(result); });
+    };
+    auto* job = new IpQueryJob{source, format, onDone, 10000};
     if (!plat::BeginThread(IpQueryThreadProc, job)) {
         delete job;
         return window_->outcome;

@@ -1,6 +1,7 @@
 #include "iplookup/ip_query.h"
 
 #include <memory>
+#include <utility>
 
 #include "iplookup/page_fetch.h"
 #include "iplookup/page_text.h"
@@ -10,36 +11,43 @@
 
 namespace {
 
+IpQueryResult Failed(QueryReason reason, std::u16string detail = {}) {
+    IpQueryResult result;
+    result.reason = reason;
+    result.detail = std::move(detail);
+    return result;
+}
+
 // Everything of one query up to the address: fetch, decode, extract. The page and its
-// text are freed when it returns, before the result is sent.
-bool RunQuery(const IpQueryJob& job, char16_t (&address)[kMaxAddress + 1]) {
+// text are freed when it returns, before the result is handed over.
+IpQueryResult RunQuery(const IpQueryJob& job) {
     FetchedPage page;
     if (!FetchPage(job.strIPSource, plat::DeadlineIn(job.nDeadlineMs), page)) {
-        return false;
+        return Failed(QueryReason::NoPage);
     }
     if (page.body.empty()) {
         LogMessage(kEmptyPage);
-        return false;
+        return Failed(QueryReason::EmptyPage);
     }
     const PageText text = DecodePage(page.body);
     if (text.length <= 0) {
         LogMessage(kEmptyText);
-        return false;
+        return Failed(QueryReason::EmptyText);
     }
-    std::u16string found;
-    switch (ExtractAddress(job.strFmt, text.text, found)) {
+    IpQueryResult result;
+    switch (ExtractAddress(job.strFmt, text.text, result.address)) {
         case Extraction::Found:
             break;
         case Extraction::NotFound:
             LogMessage(kNotFound, job.strFmt, kNotFoundEnd);
-            return false;
+            return Failed(QueryReason::NotFound, job.strFmt);
         case Extraction::TooLong:
             LogMessage(kTooLong, job.strFmt, kTooLongMid, kMaxAddress, kTooLongEnd);
-            return false;
+            return Failed(QueryReason::TooLong, job.strFmt);
     }
-    found.copy(address, found.size());
-    LogMessage(kFound, found, kFoundMid, job.strFmt, kFoundEnd);
-    return true;
+    LogMessage(kFound, result.address, kFoundMid, job.strFmt, kFoundEnd);
+    result.reason = QueryReason::None;
+    return result;
 }
 
 }  // namespace
@@ -49,11 +57,8 @@ void IpQueryThreadProc(void* param) {
     if (!job) {
         return;
     }
-    char16_t address[kMaxAddress + 1] = {};
-    if (RunQuery(*job, address)) {
-        plat::SendMessageW(job->hNotifyWnd, job->nNotifyMsg, 0,
-                           reinterpret_cast<plat::LPARAM>(address));
-    } else {
-        plat::SendMessageW(job->hNotifyWnd, job->nNotifyMsg, 1, 0);
+    IpQueryResult result = RunQuery(*job);
+    if (job->onDone) {
+        job->onDone(std::move(result));
     }
 }

@@ -111,10 +111,6 @@ void Logger::unlock() {
     lineLock_.unlock();
 }
 
-Appender* Logger::addWindowAppender(plat::HWND hwnd) {
-    return addAppender(std::make_unique<HwndAppender>(hwnd, WM_LOG_APPEND));
-}
-
 Appender* Logger::addAppender(std::unique_ptr<Appender> appender) {
     std::lock_guard guard(lineLock_);
     appenders_.push_back(std::move(appender));

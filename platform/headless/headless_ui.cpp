@@ -169,17 +169,15 @@ bool HeadlessUi::PostTask(HWND hwnd, std::function<void()> task) {
 }
 
 bool HeadlessUi::Enqueue(HWND hwnd, std::unique_ptr<Item> item) {
-    {
-        std::lock_guard guard(mutex_);
-        if (!live_.count(hwnd)) {
-            return false;
-        }
-        item->target = static_cast<HeadlessWindow*>(hwnd);
-        queue_.push_back(std::move(item));
+    // The wake-up is given under the lock: a worker that posts its result and ends may
+    // otherwise still be inside the wake-up when the loop has run the task and this
+    // object is gone.
+    std::lock_guard guard(mutex_);
+    if (!live_.count(hwnd)) {
+        return false;
     }
-    // Woken after the unlock, the loop finds the lock free instead of sleeping on it
-    // again at once. The workers that post (the log's window appender) do so inside the
-    // log's line lock, which the log's shutdown takes before this object is gone.
+    item->target = static_cast<HeadlessWindow*>(hwnd);
+    queue_.push_back(std::move(item));
     wake_.notify_all();
     return true;
 }

@@ -234,6 +234,22 @@ TEST_F(Process, OnceThatFailsExitsOneAndStoresNothing) {
     }
 }
 
+// A report whose IP.TXT cannot be written (a folder in its place) has failed: --once
+// exits 1 and stores nothing, so the next run reports the address again.
+TEST_F(Process, OnceWhoseAddressFileCannotBeWrittenExitsOne) {
+    StartIpSource();
+    Config config;
+    config.source = SourceUrl();
+    config.exec = true;
+    config.command = "/bin/true";
+    WriteIni(config);
+    std::filesystem::create_directory(File("IP.TXT"));
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_});
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_EQ(StoredIP(), "(none)");
+    EXPECT_TRUE(Has(Bodies(run.out), "无法创建文件: " + File("IP.TXT") + ".")) << run.out;
+}
+
 // Pages framed so that a client could take them for whole when they are not, or could
 // take their framing for text: a chunk-size line without a digit is a failed receive, not
 // the last chunk (81.2.3.4 was never the address), and of both framings the transfer

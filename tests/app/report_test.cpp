@@ -243,19 +243,25 @@ TEST_F(Report, CommandStepWithoutCommandOrWithABrokenOneStillStores) {
     EXPECT_EQ(ReadBytes(File("IP.TXT")), AddressFileBytes("192.0.2.44"));
 }
 
-TEST_F(Report, UnwritableAddressFileSkipsTheCommandAndStores) {
+// A report whose IP.TXT could not be written has failed: nothing is stored, so the next
+// check reports the address again, and the mail of the same report is not sent.
+TEST_F(Report, UnwritableAddressFileFailsTheReportAndStoresNothing) {
     StartIpSource();
-    Start(Checking(SourceUrl()).Running(CommandScript()));
+    StartMailServer();
+    Start(Checking(SourceUrl()).Running(CommandScript()).Mailing(mail_->port()));
     // A folder where IP.TXT should be: the file cannot be created.
     std::filesystem::create_directory(File("IP.TXT"));
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
+    EXPECT_EQ(checkResults_, std::vector<bool>{false});
     EXPECT_EQ(Count(u"无法创建文件: " + WFile("IP.TXT") + u".\r\n"), 1);
     EXPECT_FALSE(Mentioned(u"运行成功"));
-    EXPECT_EQ(StoredIP(), kAddress);
+    EXPECT_FALSE(Mentioned(u"开始发送邮件"));
+    EXPECT_EQ(StoredIP(), "(none)");
     ui.PumpFor(300ms);
     EXPECT_FALSE(Exists(File("args.txt")));
+    EXPECT_EQ(mail_->MailCount(), 0);
 }
 
 // The command also gets the addresses and the file's path in its environment, as UTF-8;

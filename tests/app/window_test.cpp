@@ -259,7 +259,10 @@ TEST_P(FitTable, TitleTakesTheWholeAddressTipAndBalloonTheirFields) {
     EXPECT_EQ(ui.Tray().data.szTip, fitted(c.tipKept));
     EXPECT_EQ(ui.Tray().balloons, 0);
 
-    g_pMainDlg->SaveLastIP(wide, true);
+    // What the engine has its view do with a reported address.
+    CheckEffects& view = *g_pMainDlg;
+    view.StoreAddress(wide);
+    view.ShowAddress(wide, true);
     EXPECT_EQ(Title(), wide + u" - " + kCaption);
     EXPECT_EQ(ui.Tray().data.szTip, fitted(c.tipKept));
     EXPECT_EQ(ui.Tray().balloons, c.balloonKept ? 1 : 0);

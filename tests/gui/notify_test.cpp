@@ -288,7 +288,7 @@ TEST_F(NotifyTest, TheProgramShowsTheNewAddressThereOnlyWithBalloonsOn) {
         ASSERT_TRUE(theApp.InitInstance());
         int checks = 0;
         g_pMainDlg->onCheckDone = [&](bool) { ++checks; };
-        g_pMainDlg->StartQuery();
+        g_pMainDlg->Engine().StartQuery();
         ASSERT_TRUE(QTest::qWaitFor([&] { return checks == 1; }, 15000));
         QTest::qWait(200);
         if (pop) {

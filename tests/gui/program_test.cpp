@@ -188,7 +188,6 @@ class ProgramTest : public ::testing::Test {
         theLogger.addAppender(std::make_unique<Collector>(log_));
         // A fresh start when several tests share one process (a bare run of the program).
         g_nCurPage = 0;
-        g_strNewIP = u"0.0.0.0";
         theSettings = AppSettings{};
     }
 

@@ -342,7 +342,7 @@ TEST_P(IpQueryWorkerTest, LogsEachStageAndReportsOnce) {
     EXPECT_TRUE(LogCapture::Get().StampsWellFormed());
 
     EXPECT_EQ(result.messages, 1);
-    EXPECT_EQ(result.msg, WM_IPQUERY_DONE);
+    EXPECT_EQ(result.msg, kScheduledCheck);
     if (c.address) {
         EXPECT_EQ(result.wParam, 0u);
         EXPECT_TRUE(result.hasAddress);
@@ -350,6 +350,7 @@ TEST_P(IpQueryWorkerTest, LogsEachStageAndReportsOnce) {
     } else {
         EXPECT_EQ(result.wParam, 1u);
         EXPECT_FALSE(result.hasAddress);
+        EXPECT_NE(result.reason, QueryReason::None);
     }
     EXPECT_TRUE(result.descriptorsBack) << "a socket was left open";
 }
@@ -425,17 +426,36 @@ TEST(IpQueryFailureTest, NoSocketFailsBeforeConnecting) {
     EXPECT_FALSE(result.hasAddress);
 }
 
-TEST(IpQueryMessageTest, TheJobNamesTheMessageThatCarriesTheResult) {
-    EXPECT_EQ(WM_IPQUERY_DONE, 0x401u);
-    EXPECT_EQ(WM_IPTEST_DONE, 0x402u);
-    ScriptedServer server(Reply(kOk + "ip=3.3.3.3;"));
+// The result hands back its job's tag, and why no address was found, as a value.
+TEST(IpQueryResultTest, TheResultCarriesTheReasonAndItsDetail) {
+    struct Case {
+        std::string page;
+        std::u16string format;
+        QueryReason reason;
+        std::u16string detail;
+        std::u16string address;
+    };
+    const Case cases[] = {
+        {kOk + "ip=3.3.3.3;", kIpFormat, QueryReason::None, u"", u"3.3.3.3"},
+        {kOk, kIpFormat, QueryReason::EmptyPage, u"", u""},
+        {kOk + "no address here", kIpFormat, QueryReason::NotFound, kIpFormat, u""},
+        {kOk + "ip=" + std::string(600, '1') + ";", kIpFormat, QueryReason::TooLong, kIpFormat,
+         u""},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server(Reply(c.page));
+        QueryHarness harness;
+        const QueryResult result =
+            harness.Run(LoopbackUrl(server.port(), u"/"), c.format, 60000, kSourceTest);
+        EXPECT_EQ(result.messages, 1);
+        EXPECT_EQ(result.msg, kSourceTest);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(result.detail, c.detail);
+        EXPECT_EQ(result.address, c.address);
+    }
     QueryHarness harness;
-    const QueryResult result =
-        harness.Run(LoopbackUrl(server.port(), u"/"), kIpFormat, 60000, WM_IPTEST_DONE);
-    EXPECT_EQ(result.messages, 1);
-    EXPECT_EQ(result.msg, WM_IPTEST_DONE);
-    EXPECT_EQ(result.wParam, 0u);
-    EXPECT_EQ(result.address, u"3.3.3.3");
+    const QueryResult refused = harness.Run(LoopbackUrl(RefusingPort(), u"/"), kIpFormat);
+    EXPECT_EQ(refused.reason, QueryReason::NoPage);
 }
 
 // Queries run side by side on their own threads, each with its own job and result.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -95,18 +96,26 @@ bool LogCapture::StampsWellFormed() {
 
 class QueryHarness::Window : public plat::MessageHandler {
   public:
-    plat::LRESULT WindowProc(plat::HWND, unsigned msg, plat::WPARAM wParam,
-                             plat::LPARAM lParam) override {
-        if (msg == WM_IPQUERY_DONE || msg == WM_IPTEST_DONE) {
-            ++result.messages;
-            result.msg = msg;
-            result.wParam = wParam;
-            result.hasAddress = lParam != 0;
-            // The text lives only for this call: keep a copy.
-            result.address = lParam != 0 ? reinterpret_cast<const char16_t*>(lParam) : u"";
-            arrivals.push_back(result.address);
-        }
+    plat::LRESULT WindowProc(plat::HWND, unsigned, plat::WPARAM, plat::LPARAM) override {
         return 0;
+    }
+    // On the UI thread: one result as the job's callback handed it over.
+    void Arrive(unsigned tag, const IpQueryResult& arrived) {
+        ++result.messages;
+        result.msg = tag;
+        result.wParam = arrived.Found() ? 0 : 1;
+        result.hasAddress = arrived.Found();
+        result.reason = arrived.reason;
+        result.detail = arrived.detail;
+        result.address = arrived.address;
+        arrivals.push_back(result.address);
+    }
+    // The job's callback: a copy of the result goes to the UI thread.
+    std::function<void(IpQueryResult)> Callback(unsigned tag) {
+        plat::HWND target = hwnd;
+        return [this, target, tag](IpQueryResult arrived) {
+            plat::TheUi().PostTask(target, [this, tag, arrived] { Arrive(tag, arrived); });
+        };
     }
     QueryResult result;
     std::vector<std::u16string> arrivals;
@@ -135,7 +144,7 @@ QueryResult QueryHarness::Run(const std::u16string& source, const std::u16string
     window_->result = QueryResult{};
     const int descriptors = OpenDescriptors();
 
-    auto* job = new IpQueryJob{source, format, window_->hwnd, msg, deadlineMs};
+    auto* job = new IpQueryJob{source, format, window_->Callback(msg), deadlineMs};
     if (!plat::BeginThread(IpQueryThreadProc, job)) {
         delete job;
         return window_->result;
@@ -160,7 +169,7 @@ std::vector<std::u16string> QueryHarness::RunTogether(
     std::size_t started = 0;
     for (const auto& [source, format] : jobs) {
         auto* job =
-            new IpQueryJob{source, format, window_->hwnd, WM_IPQUERY_DONE, kQueryDeadlineMs};
+            new IpQueryJob{source, format, window_->Callback(kScheduledCheck), kQueryDeadlineMs};
         if (plat::BeginThread(IpQueryThreadProc, job)) {
             ++started;
         } else {

@@ -28,9 +28,15 @@ class LogCapture {
     std::shared_ptr<State> state_;
 };
 
+// Tags of the two kinds of query a harness runs, as its results name them.
+inline constexpr unsigned kScheduledCheck = 1;
+inline constexpr unsigned kSourceTest = 2;
+
 struct QueryResult {
-    int messages = 0;  // result messages that reached the window
-    unsigned msg = 0;
+    int messages = 0;  // results that reached the UI thread
+    unsigned msg = 0;  // the tag of the job
+    QueryReason reason = QueryReason::NoPage;
+    std::u16string detail;
     plat::WPARAM wParam = 99;
     bool hasAddress = false;  // lParam was not 0
     std::u16string address;
@@ -45,7 +51,7 @@ class QueryHarness {
     ~QueryHarness();
     // Starts IpQueryThreadProc on a job and waits for its result on this (the UI) thread.
     QueryResult Run(const std::u16string& source, const std::u16string& format,
-                    int deadlineMs = kQueryDeadlineMs, unsigned msg = WM_IPQUERY_DONE);
+                    int deadlineMs = kQueryDeadlineMs, unsigned msg = kScheduledCheck);
 
     // Starts one job per (source, format) at once and returns the addresses in the order
     // the results arrived ("" for a failure).

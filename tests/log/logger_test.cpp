@@ -120,11 +120,14 @@ TEST(Logger, ANewFormatStampsTheVeryNextLine) {
         << Narrow(lines[1]);
 }
 
-// The window that shows the log: records every WM_LOG_APPEND in order.
+// The message that carries a line to the log window, as the program's window takes it.
+constexpr unsigned kLogAppend = plat::kWmUser + 6;
+
+// The window that shows the log: records every kLogAppend in order.
 class LogWindow : public plat::MessageHandler {
   public:
     plat::LRESULT WindowProc(plat::HWND, unsigned msg, plat::WPARAM, plat::LPARAM l) override {
-        if (msg == WM_LOG_APPEND) {
+        if (msg == kLogAppend) {
             lines.emplace_back(reinterpret_cast<const char16_t*>(l));
             if (afterLine)
                 afterLine();
@@ -147,7 +150,16 @@ class LoggerThreads : public testing::Test {
         plat::SetUi(&ui);
         log.init(u"%m/%d/%Y-%H:%M:%S");
         hwnd = ui.CreateDialogWindow(kTemplate, &window, nullptr);
-        log.addWindowAppender(hwnd);
+        plat::HWND target = hwnd;
+        log.addAppender(std::make_unique<UiThreadSink>(UiThreadSink::Thread{
+            [] { return plat::TheUi().IsUiThread(); },
+            [target](std::function<void()> task) {
+                plat::TheUi().PostTask(target, std::move(task));
+            },
+            [target](const std::u16string& line) {
+                plat::SendMessageW(target, kLogAppend, 0,
+                                   reinterpret_cast<plat::LPARAM>(line.c_str()));
+            }}));
     }
     void TearDown() override {
         log.shutdown();

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/window.h"
 
 namespace TavoLogger {
 
@@ -67,7 +66,6 @@ class Logger {
     void lock();
     void unlock();
 
-    Appender* addWindowAppender(plat::HWND hwnd);
     // Takes ownership; used by the headless program and by tests.
     Appender* addAppender(std::unique_ptr<Appender> appender);
     bool shutdown();
@@ -92,28 +90,31 @@ class Logger {
 
 }  // namespace TavoLogger
 
-// Delivers each line to a window as WM_LOG_APPEND (lParam: the NUL-terminated text,
-// valid for the call). On the UI thread the window's handler is called within the
-// commit; a worker's line is handed over as a copy that the UI thread appends, so a
-// worker never waits for the UI thread while it holds the line lock. Lines reach the
-// window in commit order either way.
-class HwndAppender : public TavoLogger::Appender {
+// Hands each line to a view owned by the UI thread. On the UI thread the view is called
+// within the commit; a worker's line is handed over as a copy that a task posted to the UI
+// thread shows, so a worker never waits for the UI thread while it holds the line lock.
+// Lines reach the view in commit order either way.
+class UiThreadSink : public TavoLogger::Appender {
   public:
-    HwndAppender(plat::HWND hwnd, unsigned message);
-    ~HwndAppender() override;
+    struct Thread {
+        // Whether the caller is the UI thread.
+        std::function<bool()> isCurrent;
+        // Queues a task for the UI thread; it may be dropped unrun when the view is gone.
+        std::function<void(std::function<void()>)> post;
+        // Shows one line, on the UI thread; the text is valid for the call.
+        std::function<void(const std::u16string&)> show;
+    };
+    explicit UiThreadSink(Thread thread);
+    ~UiThreadSink() override;
     int write(const std::u16string& line) override;
-    bool isReady() const override { return hwnd_ != nullptr; }
+    bool isReady() const override { return true; }
     void close() override;
 
     struct Pending;
 
   private:
-    plat::HWND hwnd_;
-    unsigned message_;
     std::shared_ptr<Pending> pending_;
 };
-
-inline constexpr unsigned WM_LOG_APPEND = plat::kWmUser + 6;
 
 extern TavoLogger::Logger theLogger;
 

@@ -1,20 +1,24 @@
 // The notification mail: a job record handed to a worker thread that sends one mail
-// through the mail library and reports once to the main window.
+// through the mail library and hands its result, once, to the job's callback.
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include "platform/window.h"
 #include "settings/app_settings.h"
 
-inline constexpr unsigned WM_MAIL_DONE = plat::kWmUser + 3;
-inline constexpr unsigned WM_MAILTEST_DONE = plat::kWmUser + 4;
+// What became of one mail, and for which address it was sent.
+struct MailResult {
+    bool sent = false;
+    std::u16string address;
+};
 
 // The mail settings, with the subject and body templates filled in.
 struct MailJob : MailSettings {
     std::u16string strNewIP;
-    plat::HWND hwndNotify = nullptr;
-    unsigned nNotifyMsg = WM_MAIL_DONE;
+    // Called once on the worker thread, after the session has ended; it hands the result
+    // on to the thread that owns the mail.
+    std::function<void(MailResult)> onDone;
 };
 
 // The local host name, or "Unknown PC Name" when it cannot be read.

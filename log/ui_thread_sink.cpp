@@ -3,7 +3,9 @@
 #include "log/logger.h"
 
 // Lines committed by workers wait here for the UI thread, in commit order.
-struct HwndAppender::Pending {
+struct UiThreadSink::Pending {
+    explicit Pending(Thread t) : thread(std::move(t)) {}
+    const Thread thread;
     std::mutex mutex;
     std::deque<std::u16string> lines;
     bool closed = false;
@@ -11,23 +13,8 @@ struct HwndAppender::Pending {
 
 namespace {
 
-// On the UI thread: hands the lines waiting now to the window, oldest first.
-void Drain(const std::shared_ptr<HwndAppender::Pending>& pending, plat::HWND hwnd,
-           unsigned message);
-
-}  // namespace
-
-HwndAppender::HwndAppender(plat::HWND hwnd, unsigned message)
-    : hwnd_(hwnd), message_(message), pending_(std::make_shared<Pending>()) {}
-
-HwndAppender::~HwndAppender() {
-    close();
-}
-
-namespace {
-
-void Drain(const std::shared_ptr<HwndAppender::Pending>& pending, plat::HWND hwnd,
-           unsigned message) {
+// On the UI thread: hands the lines waiting now to the view, oldest first.
+void Drain(const std::shared_ptr<UiThreadSink::Pending>& pending) {
     // Only the lines waiting now: workers that keep committing would otherwise hold the UI
     // thread here for as long as they log, away from its input and its painting. Their
     // later lines go in a drain of its own, queued behind whatever else is waiting.
@@ -46,7 +33,7 @@ void Drain(const std::shared_ptr<HwndAppender::Pending>& pending, plat::HWND hwn
             line = std::move(pending->lines.front());
             pending->lines.pop_front();
         }
-        plat::SendMessageW(hwnd, message, 0, reinterpret_cast<plat::LPARAM>(line.c_str()));
+        pending->thread.show(line);
     }
     // A worker posts a drain only when it finds the queue empty, so lines left here need
     // one posted now.
@@ -56,20 +43,23 @@ void Drain(const std::shared_ptr<HwndAppender::Pending>& pending, plat::HWND hwn
             return;
         }
     }
-    plat::TheUi().PostTask(hwnd, [pending, hwnd, message] { Drain(pending, hwnd, message); });
+    pending->thread.post([pending] { Drain(pending); });
 }
 
 }  // namespace
 
-int HwndAppender::write(const std::u16string& line) {
-    if (!hwnd_) {
-        return 0;
-    }
-    plat::Ui& ui = plat::TheUi();
-    if (ui.IsUiThread()) {
+UiThreadSink::UiThreadSink(Thread thread)
+    : pending_(std::make_shared<Pending>(std::move(thread))) {}
+
+UiThreadSink::~UiThreadSink() {
+    close();
+}
+
+int UiThreadSink::write(const std::u16string& line) {
+    if (pending_->thread.isCurrent()) {
         // Lines that workers committed earlier go first, then this one, within its commit.
-        Drain(pending_, hwnd_, message_);
-        plat::SendMessageW(hwnd_, message_, 0, reinterpret_cast<plat::LPARAM>(line.c_str()));
+        Drain(pending_);
+        pending_->thread.show(line);
         return 0;
     }
     bool first;
@@ -83,14 +73,12 @@ int HwndAppender::write(const std::u16string& line) {
     }
     if (first) {
         auto pending = pending_;
-        plat::HWND hwnd = hwnd_;
-        unsigned message = message_;
-        ui.PostTask(hwnd_, [pending, hwnd, message] { Drain(pending, hwnd, message); });
+        pending_->thread.post([pending] { Drain(pending); });
     }
     return 0;
 }
 
-void HwndAppender::close() {
+void UiThreadSink::close() {
     std::lock_guard guard(pending_->mutex);
     pending_->closed = true;
     pending_->lines.clear();

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app_texts.h"
+#include "engine_texts.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app_texts.h"
-#include "log/logger.h"
+#include "engine_texts.h"
+#include "log_text.h"
 #include "platform/socket.h"
 #include "settings/app_settings.h"
 #include "smtp.h"
@@ -28,8 +28,9 @@ std::u16string ReplaceAll(const std::u16string& text, std::u16string_view word,
 }
 
 void Report(const MailJob& job, bool ok) {
-    plat::SendMessageW(job.hwndNotify, job.nNotifyMsg, ok ? 0 : 1,
-                       ok ? reinterpret_cast<plat::LPARAM>(job.strNewIP.c_str()) : 0);
+    if (job.onDone) {
+        job.onDone(MailResult{ok, job.strNewIP});
+    }
 }
 
 }  // namespace
@@ -70,27 +71,27 @@ void MailWorker(void* param) {
     std::unique_ptr<MailJob> job(static_cast<MailJob*>(param));
     SMTP_HANDLE smtp = SMTP_Create();
     if (!smtp) {
-        LogMessage(kMailNoSession);
+        LogLine(kMailNoSession);
         Report(*job, false);
         return;
     }
-    LogMessage(kMailConnecting, job->strSmtp, kMailConnectingEnd);
+    LogLine(kMailConnecting, job->strSmtp);
     // The log names the server as the user wrote it; the library gets its security too.
     const std::u16string server = MailServerText(job->strSmtp, job->nSecurity);
     if (!SMTP_Connect(smtp, SmtpText(server.c_str()), job->Port)) {
-        LogMessage(kMailNoConnect, job->strSmtp, kDotEnd);
+        LogLine(kMailNoConnect, job->strSmtp);
     } else {
-        LogMessage(kMailConnected, job->strSmtp, kDotEnd);
+        LogLine(kMailConnected, job->strSmtp);
         if (!SMTP_Login(smtp, SmtpText(job->strUserName.c_str()), SmtpText(job->strPwd.c_str()))) {
-            LogMessage(kMailLoginFailed);
+            LogLine(kMailLoginFailed);
         } else {
-            LogMessage(kMailLoggedIn, job->strUserName, kMailLoggedInEnd);
+            LogLine(kMailLoggedIn, job->strUserName);
             if (!SMTP_SendTextMail(
                     smtp, SmtpText(job->strSubject.c_str()), SmtpText(job->strContent.c_str()),
                     SmtpText(job->strUserName.c_str()), SmtpText(job->strRecvName.c_str()))) {
-                LogMessage(kMailSendFailed);
+                LogLine(kMailSendFailed);
             } else {
-                LogMessage(kMailSent, job->strUserName, kMailSentArrow, job->strRecvName, kDotEnd);
+                LogLine(kMailSent, job->strUserName, job->strRecvName);
                 // The session ends with its QUIT before the result goes out, so a run
                 // that exits on the result never leaves the server mid-conversation.
                 SMTP_Destroy(smtp);

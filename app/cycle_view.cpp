@@ -1,0 +1,154 @@
+// The window as the check cycle's view: its buttons and the page's tests go to the engine,
+// and the engine's effects act on the window, its timer, the files and settings.ini.
+#include <utility>
+
+#include "app_texts.h"
+#include "iplookup/ip_query.h"
+#include "platform/shell.h"
+#include "program_files.h"
+#include "resources.h"
+#include "settings/app_settings.h"
+#include "start_worker.h"
+#include "textcodec/controls.h"
+#include "textcodec/textcodec.h"
+#include "zembra_dlg.h"
+
+namespace {
+
+constexpr unsigned kTickMs = 1000;
+
+// The worker's result, handed by its callback to the engine on the UI thread. The task
+// is dropped with the window, and the engine lives as long as the window.
+template <class Result>
+std::function<void(Result)> ToEngine(plat::HWND hwnd, CheckEngine& engine, JobKind kind,
+                                     void (CheckEngine::*input)(JobKind, const Result&)) {
+    CheckEngine* target = &engine;
+    return [hwnd, target, kind, input](Result result) {
+        plat::TheUi().PostTask(hwnd, [target, kind, input, result = std::move(result)] {
+            (target->*input)(kind, result);
+        });
+    };
+}
+
+}  // namespace
+
+void CZembraDlg::OnRunStop() {
+    ShowPage(1);
+    if (!m_engine.StartRunning()) {
+        m_engine.StopRunning();
+    }
+    ShowRunState();
+}
+
+bool CZembraDlg::StartRunning() {
+    if (m_engine.IsRunning()) {
+        return false;
+    }
+    ShowPage(1);
+    const bool started = m_engine.StartRunning();
+    ShowRunState();
+    return started;
+}
+
+void CZembraDlg::ShowRunState() {
+    if (m_hWnd) {
+        m_hWnd->SetDlgItemTextW(plat::kIdOk, m_engine.IsRunning() ? kStopText : kRunText);
+    }
+}
+
+void CZembraDlg::OnClearRecordedIP() {
+    ShowPage(1);
+    m_engine.OnClearRecordedIP();
+}
+
+void CZembraDlg::TestCommand(const CommandSettings& settings) {
+    ShowPage(1);
+    m_engine.TestCommand(settings);
+}
+
+void CZembraDlg::TestIpSource(const IpSourceSettings& settings) {
+    ShowPage(1);
+    m_engine.TestIpSource(settings);
+}
+
+void CZembraDlg::TestMail(const MailSettings& mail) {
+    ShowPage(1);
+    m_engine.TestMail(mail);
+}
+
+bool CZembraDlg::StartTicks() {
+    return m_hWnd && m_hWnd->SetTimer(kCycleTimerId, kTickMs);
+}
+
+bool CZembraDlg::StopTicks() {
+    return m_hWnd && m_hWnd->KillTimer(kCycleTimerId);
+}
+
+bool CZembraDlg::StartQuery(JobKind kind, const std::u16string& source,
+                            const std::u16string& format) {
+    auto job = std::make_unique<IpQueryJob>();
+    job->strIPSource = source;
+    job->strFmt = format;
+    job->onDone = ToEngine(m_hWnd, m_engine, kind, &CheckEngine::OnIpQueryDone);
+    return StartWorker(IpQueryThreadProc, std::move(job));
+}
+
+bool CZembraDlg::StartMail(JobKind kind, std::unique_ptr<MailJob> mail) {
+    mail->onDone = ToEngine(m_hWnd, m_engine, kind, &CheckEngine::OnMailDone);
+    return StartWorker(MailWorker, std::move(mail));
+}
+
+ReportFile CZembraDlg::WriteReportFile(const char16_t* name, const std::u16string& address,
+                                       std::u16string& path) {
+    switch (FileBesideProgram(name, path)) {
+        case PathResult::NoModulePath:
+            return ReportFile::NoModulePath;
+        case PathResult::NoSeparator:
+            return ReportFile::NoSeparator;
+        case PathResult::Ok:
+            break;
+    }
+    return WriteAddressFile(path, address) ? ReportFile::Written : ReportFile::NotWritten;
+}
+
+bool CZembraDlg::RunCommand(const std::u16string& command, const std::u16string& path,
+                            const plat::Environment& environment) {
+    return plat::ShellExecuteOpen(command, path, environment) > 32;
+}
+
+void CZembraDlg::ShowAddress(const std::u16string& address, bool balloon) {
+    UpdateTitleAndTip(address, balloon);
+}
+
+void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) {
+    if (!m_hWnd) {
+        return;
+    }
+    // The address comes from a web page: what it holds besides text is not shown.
+    const std::u16string shown = WithoutControls(address);
+    m_hWnd->SetWindowTextW(shown + kTitleJoin + kAppCaption);
+    unsigned flags = m_nid.uFlags;
+    m_nid.uFlags = 0;
+    if (balloon && theSettings.bPop) {
+        char16_t info[256];
+        m_nid.szInfo = FitText(info, shown.c_str(), 256);
+        m_nid.uFlags = plat::kNifInfo;
+    }
+    char16_t tip[64];
+    m_nid.szTip = FitText(tip, shown.c_str(), 64);
+    m_nid.uFlags |= plat::kNifTip;
+    plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
+    m_nid.uFlags = flags;
+}
+
+void CZembraDlg::CheckDone(bool ok) {
+    if (onCheckDone) {
+        onCheckDone(ok);
+    }
+}
+
+void CZembraDlg::TestDone(bool ok) {
+    if (onTestDone) {
+        onTestDone(ok);
+    }
+}

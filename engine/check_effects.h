@@ -1,0 +1,45 @@
+// What the check cycle does to the world, as one interface: the window's backend, the
+// headless program and the tests each give their own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mail_job.h"
+#include "platform/shell.h"
+
+// Which of the cycle's jobs a worker runs for: a scheduled check or a test of the page.
+enum class JobKind { Check, Test };
+
+// How writing IP.TXT or TESTIP.TXT beside the program went.
+enum class ReportFile { Written, NoModulePath, NoSeparator, NotWritten };
+
+class CheckEffects {
+  public:
+    // The one-second tick: CheckEngine::OnTimer is called once a second while it runs.
+    virtual bool StartTicks() = 0;
+    virtual bool StopTicks() = 0;
+    // Starts the query of the source on a worker, whose result reaches
+    // CheckEngine::OnIpQueryDone on the engine's thread. False when no worker started.
+    virtual bool StartQuery(JobKind kind, const std::u16string& source,
+                            const std::u16string& format) = 0;
+    // Starts the mail on a worker, whose result reaches CheckEngine::OnMailDone on the
+    // engine's thread. False when no worker started.
+    virtual bool StartMail(JobKind kind, std::unique_ptr<MailJob> mail) = 0;
+    // Writes the address as the named file beside the program; path gets its full path.
+    virtual ReportFile WriteReportFile(const char16_t* name, const std::u16string& address,
+                                       std::u16string& path) = 0;
+    // Runs the command with the file's path as its argument; false when it did not start.
+    virtual bool RunCommand(const std::u16string& command, const std::u16string& path,
+                            const plat::Environment& environment) = 0;
+    // Stores the address as the one reported; false (logged) when it could not be stored.
+    virtual bool StoreAddress(const std::u16string& address) = 0;
+    // Shows the address (title, tip and, when balloon, the balloon as the settings ask).
+    virtual void ShowAddress(const std::u16string& address, bool balloon) = 0;
+    // A check, or a test, has ended, with its success.
+    virtual void CheckDone(bool ok) = 0;
+    virtual void TestDone(bool ok) = 0;
+
+  protected:
+    ~CheckEffects() = default;
+};
