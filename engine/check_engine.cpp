@@ -250,8 +250,9 @@ void CheckEngine::TestIpSource(const IpSourceSettings& settings) {
 
 void CheckEngine::TestMail(const MailSettings& mail) {
     LogLine(kMailTestStart);
-    if (mail.strSmtp.empty() || mail.strUserName.empty() || mail.strPwd.empty() ||
-        mail.strRecvName.empty() || mail.strContent.empty()) {
+    // An empty password tries a server that takes mail without a login.
+    if (mail.strSmtp.empty() || mail.strUserName.empty() || mail.strRecvName.empty() ||
+        mail.strContent.empty()) {
         LogLine(kMailTestEmpty);
         FinishTest(false);
         return;

@@ -72,6 +72,10 @@ inline constexpr LogText kMailConnected{u"成功连接到 %1.", u"\r\n"};
 inline constexpr LogText kMailLoginFailed{u"邮件发送失败:登录失败.", u"\r\n"};
 inline constexpr LogText kMailLoggedIn{u"登录成功 %1 ...", u"\r\n"};
 inline constexpr LogText kMailSendFailed{u"邮件发送失败:未知原因.", u"\r\n"};
+// After a failure: why, as the mail library tells it.
+inline constexpr LogText kMailReason{u"原因: %1", u"\r\n"};
+// No password set: the mail goes out without a login.
+inline constexpr LogText kMailNoLogin{u"未设置密码,不登录直接发送.", u"\r\n"};
 inline constexpr LogText kMailSent{u"邮件发送成功,%1 -> %2.", u"\r\n"};
 
 // What the mail holds besides its template.

@@ -33,6 +33,30 @@ void Report(const MailJob& job, bool ok) {
     }
 }
 
+// The reason the library gives for the failure just logged, as a line of its own.
+void LogReason(SMTP_HANDLE smtp) {
+    constexpr int kReasonSize = 256;
+    SMTP_CHAR reason[kReasonSize] = {};
+    if (SMTP_GetLastError(smtp, reason, kReasonSize)) {
+        LogLine(kMailReason, reinterpret_cast<const char16_t*>(reason));
+    }
+}
+
+// Logs in when a password is set; a server that relays without a login gets none.
+bool LogIn(SMTP_HANDLE smtp, const MailJob& job) {
+    if (job.strPwd.empty()) {
+        LogLine(kMailNoLogin);
+        return true;
+    }
+    if (!SMTP_Login(smtp, SmtpText(job.strUserName.c_str()), SmtpText(job.strPwd.c_str()))) {
+        LogLine(kMailLoginFailed);
+        LogReason(smtp);
+        return false;
+    }
+    LogLine(kMailLoggedIn, job.strUserName);
+    return true;
+}
+
 }  // namespace
 
 std::u16string GetHostName() {
@@ -80,16 +104,15 @@ void MailWorker(void* param) {
     const std::u16string server = MailServerText(job->strSmtp, job->nSecurity);
     if (!SMTP_Connect(smtp, SmtpText(server.c_str()), job->Port)) {
         LogLine(kMailNoConnect, job->strSmtp);
+        LogReason(smtp);
     } else {
         LogLine(kMailConnected, job->strSmtp);
-        if (!SMTP_Login(smtp, SmtpText(job->strUserName.c_str()), SmtpText(job->strPwd.c_str()))) {
-            LogLine(kMailLoginFailed);
-        } else {
-            LogLine(kMailLoggedIn, job->strUserName);
+        if (LogIn(smtp, *job)) {
             if (!SMTP_SendTextMail(
                     smtp, SmtpText(job->strSubject.c_str()), SmtpText(job->strContent.c_str()),
                     SmtpText(job->strUserName.c_str()), SmtpText(job->strRecvName.c_str()))) {
                 LogLine(kMailSendFailed);
+                LogReason(smtp);
             } else {
                 LogLine(kMailSent, job->strUserName, job->strRecvName);
                 // The session ends with its QUIT before the result goes out, so a run

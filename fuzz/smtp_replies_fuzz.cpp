@@ -1,4 +1,4 @@
-// The mail library's seven exports against a server on loopback whose replies are the
+// The mail library's exports against a server on loopback whose replies are the
 // fuzzer's bytes, cut into the segments it chose. Before each segment but the first the
 // server waits briefly for the client's next command, then sends; after the last it
 // closes. Whatever the replies, every export returns 1 or 0 and the session ends.
@@ -78,6 +78,25 @@ bool IsResult(int result) {
     return result == 0 || result == 1;
 }
 
+// The reason is one line of printable text that fits the buffer, whatever the replies.
+bool IsReason(SMTP_HANDLE session) {
+    constexpr int kSize = 64;
+    SMTP_CHAR reason[kSize + 1];
+    reason[kSize] = u'#';
+    if (SMTP_GetLastError(session, reason, kSize) != 1 || reason[kSize] != u'#') {
+        return false;
+    }
+    for (int i = 0; i < kSize; ++i) {
+        if (reason[i] == 0) {
+            return true;
+        }
+        if (reason[i] == u'\r' || reason[i] == u'\n') {
+            return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -93,10 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SMTP_HANDLE session = SMTP_Create();
     FUZZ_REQUIRE(session != nullptr);
     FUZZ_REQUIRE(IsResult(SMTP_Connect(session, u"127.0.0.1", g_port)));
+    FUZZ_REQUIRE(IsReason(session));
     FUZZ_REQUIRE(IsResult(SMTP_Login(session, u"watcher@example.net", u"pa55word")));
+    FUZZ_REQUIRE(IsReason(session));
     FUZZ_REQUIRE(IsResult(
         SMTP_SendTextMail(session, u"IP地址已改变", u"新的IP地址 203.0.113.7\r\n.\r\n",
                           u"watcher@example.net", u"owner@example.net; other@example.net")));
+    FUZZ_REQUIRE(IsReason(session));
     FUZZ_REQUIRE(IsResult(SMTP_Disconnect(session)));
     FUZZ_REQUIRE(IsResult(SMTP_Destroy(session)));
     server.join();

@@ -13,19 +13,6 @@ namespace {
 constexpr std::int32_t kPageLimitKb = kMaxPage / 1024;
 constexpr char kFieldLocation[] = "Location";
 
-const char16_t* TlsReason(plat::TlsError error) {
-    switch (error) {
-        case plat::TlsError::kUntrusted:
-            return kTlsUntrusted;
-        case plat::TlsError::kNameMismatch:
-            return kTlsNameMismatch;
-        case plat::TlsError::kUnavailable:
-            return kTlsUnavailable;
-        default:
-            return kTlsHandshake;
-    }
-}
-
 // The socket, the connection and, for an https source, the encrypted channel over it; each
 // failure logged.
 bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
@@ -45,7 +32,7 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
         plat::TlsError error = plat::TlsError::kNone;
         if (!client.startTls(server.c_str(), &error)) {
             LogMessage(kTlsFailed, url.strServer, u':', unsigned{url.nPort}, kTlsFailedMid,
-                       TlsReason(error));
+                       TlsFailureLine(error));
             return false;
         }
     }

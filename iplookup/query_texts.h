@@ -1,6 +1,8 @@
 // The IP source query's fixed texts, all in one place.
 #pragma once
 
+#include "platform/tls_texts.h"
+
 inline constexpr char16_t kNoSocket[] = u"创建套接字失败,无法获取IP地址.\r\n";
 inline constexpr char16_t kConnecting[] = u"正在连接到IP源: ";
 inline constexpr char16_t kConnectingEnd[] = u" ...\r\n";
@@ -9,10 +11,7 @@ inline constexpr char16_t kNoConnectEnd[] = u"].\r\n";
 // An https source: why no encrypted connection was made, after the server and port.
 inline constexpr char16_t kTlsFailed[] = u"与 [";
 inline constexpr char16_t kTlsFailedMid[] = u"] 建立加密连接失败: ";
-inline constexpr char16_t kTlsHandshake[] = u"TLS握手失败.\r\n";
-inline constexpr char16_t kTlsUntrusted[] = u"证书不受信任.\r\n";
-inline constexpr char16_t kTlsNameMismatch[] = u"证书与主机名不符.\r\n";
-inline constexpr char16_t kTlsUnavailable[] = u"无法加载TLS库.\r\n";
+// The reason itself: platform/tls_texts.h, shared with the mail library.
 inline constexpr char16_t kSendFailed[] = u"发送HTTP请求头失败.\r\n";
 inline constexpr char16_t kReceiveFailed[] = u"接收IP源数据失败.\r\n";
 inline constexpr char16_t kConnected[] = u"连接成功, IP源返回 [HTTP ";

@@ -185,8 +185,9 @@ const char16_t* SettingsRefusal(const AppSettings& s) {
         return kNoStar;
     }
     if (s.bSendEmail) {
-        if (s.strSmtp.empty() || s.strUserName.empty() || s.strPwd.empty() ||
-            s.strRecvName.empty()) {
+        // No password is a server that takes mail without a login; the user name is still
+        // the sender's address.
+        if (s.strSmtp.empty() || s.strUserName.empty() || s.strRecvName.empty()) {
             return kMailIncomplete;
         }
         if (s.strContent.empty()) {

@@ -1,7 +1,8 @@
-// The seven exports: each forwards to the session behind the handle. POSIX sockets need
+// The exports: each forwards to the session behind the handle. POSIX sockets need
 // no start-up, so nothing runs when the library is loaded.
 #include <smtp.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,25 @@ SMTP_API int SMTP_Destroy(SMTP_HANDLE handle) {
     Guarded([&] { return Session(handle)->Disconnect(); });
     delete Session(handle);
     return 1;
+}
+
+SMTP_API int SMTP_GetLastError(SMTP_HANDLE handle, SMTP_CHAR* buffer, int size) {
+    if (handle == nullptr || buffer == nullptr || size < 1) {
+        return 0;
+    }
+    return Guarded([&] {
+        const std::u16string reason = Session(handle)->GetReason();
+        std::size_t length = std::min(reason.size(), static_cast<std::size_t>(size - 1));
+        // A reason cut short never ends in half a surrogate pair.
+        if (length > 0 && length < reason.size() && reason[length - 1] >= 0xD800 &&
+            reason[length - 1] <= 0xDBFF) {
+            --length;
+        }
+        auto* out = reinterpret_cast<char16_t*>(buffer);
+        reason.copy(out, length);
+        out[length] = u'\0';
+        return 1;
+    });
 }
 
 SMTP_API void SMTP_Debug(void) {

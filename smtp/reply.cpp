@@ -83,3 +83,59 @@ bool OffersExtension(std::string_view reply, std::string_view keyword) {
     });
     return found;
 }
+
+AuthOffer OfferedAuth(std::string_view reply) {
+    AuthOffer offer;
+    bool first = true;
+    ForEachLine(reply, [&](std::string_view line, bool) {
+        if (first || line.size() <= 4) {
+            first = false;
+            return true;
+        }
+        std::string_view text = line.substr(4);
+        text = text.substr(0, text.find_first_of("\r\n"));
+        // "AUTH LOGIN PLAIN", or the older "AUTH=LOGIN PLAIN" some servers still send.
+        const std::size_t end = text.find_first_of(" =");
+        if (!SameWord(text.substr(0, end), "AUTH")) {
+            return true;
+        }
+        offer.listed = true;
+        std::size_t at = end;
+        while (at != std::string_view::npos && at < text.size()) {
+            const std::size_t start = text.find_first_not_of(" =", at);
+            if (start == std::string_view::npos) {
+                break;
+            }
+            at = text.find_first_of(" =", start);
+            const std::string_view word = text.substr(start, at - start);
+            offer.login = offer.login || SameWord(word, "LOGIN");
+            offer.plain = offer.plain || SameWord(word, "PLAIN");
+        }
+        return true;
+    });
+    return offer;
+}
+
+std::u16string ReplyAsLine(std::string_view reply, std::size_t maxLength) {
+    std::u16string line;
+    bool gap = false;
+    for (char c : reply) {
+        if (line.size() >= maxLength) {
+            break;
+        }
+        if (c == '\r' || c == '\n') {
+            gap = !line.empty();
+            continue;
+        }
+        if (gap) {
+            line += u' ';
+            gap = false;
+            if (line.size() >= maxLength) {
+                break;
+            }
+        }
+        const bool printable = c >= 0x20 && c < 0x7F;
+        line += printable ? static_cast<char16_t>(c) : u'?';
+    }
+    return line;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The code shown when a reply carries no readable code.
@@ -20,3 +21,15 @@ int ReplyCode(std::string_view reply);
 // Whether a line after the first of a whole EHLO reply names the extension keyword
 // (letter case is not significant).
 bool OffersExtension(std::string_view reply, std::string_view keyword);
+
+// The AUTH mechanisms that a whole EHLO reply lists.
+struct AuthOffer {
+    bool listed = false;  // an AUTH line was there at all
+    bool login = false;
+    bool plain = false;
+};
+AuthOffer OfferedAuth(std::string_view reply);
+
+// A whole reply as one line for a log: its lines joined by a blank, every byte that is
+// not printable ASCII shown as "?", cut after maxLength characters.
+std::u16string ReplyAsLine(std::string_view reply, std::size_t maxLength);

@@ -8,6 +8,7 @@
 
 #include <platform/socket.h>
 #include <platform/tls.h>
+#include <platform/tls_texts.h>
 #include <textcodec/ascii_case.h>
 #include <textcodec/base64.h>
 #include <textcodec/textcodec.h>
@@ -20,9 +21,11 @@ namespace {
 constexpr int kReplySize = 4096;
 constexpr int kCredentialSize = 512;  // one encoded credential line, CR LF and NUL
 constexpr int kHostNameSize = 256;
-constexpr int kReceiveFailed = -1;  // no reply: receive error, time-out, or too long
+constexpr int kReceiveFailed = -1;          // no reply: receive error, time-out, or too long
+constexpr std::size_t kReasonLength = 200;  // a server's reply as the reason, in characters
 
 constexpr char kAuthLogin[] = "AUTH LOGIN\r\n";
+constexpr char kAuthPlain[] = "AUTH PLAIN\r\n";
 constexpr char kData[] = "DATA\r\n";
 constexpr char kQuit[] = "QUIT\r\n";
 constexpr char kStartTlsCommand[] = "STARTTLS\r\n";
@@ -30,6 +33,7 @@ constexpr char kStartTlsCommand[] = "STARTTLS\r\n";
 constexpr const char16_t* kServerError = u"SMTP server error";
 constexpr const char16_t* kMustBeConnected = u"Must be connected";
 constexpr const char16_t* kSocketError = u"Socket Error";
+constexpr const char16_t* kPasswordError = u"SMTP password error.";
 
 struct ExpectedReply {
     int code;
@@ -43,8 +47,10 @@ constexpr ExpectedReply kExpected[] = {
     {250, kServerError},
     {220, u"SMTP server refused STARTTLS"},
     {334, u"SMTP server didn't need to auth login."},
+    {334, u"SMTP server refused AUTH PLAIN"},
     {334, u"SMTP user not exist."},
-    {235, u"SMTP password error."},
+    {235, kPasswordError},
+    {235, kPasswordError},
     {250, kServerError},
     {250, kServerError},
     {354, u"SMTP DATA error."},
@@ -104,6 +110,26 @@ const char16_t* TlsFailureText(plat::TlsError error) {
     return u"TLS handshake failed";
 }
 
+// Base64 of bytes on one line, or nothing when the line with its CR LF and NUL would not
+// fit the credential buffer (382 bytes and more).
+std::string Base64Line(const std::string& bytes) {
+    char line[kCredentialSize] = {};
+    CBase64 base64;
+    base64.Encode(line, reinterpret_cast<const unsigned char*>(bytes.data()),
+                  static_cast<int>(bytes.size()), kCredentialSize - 3, 0);
+    return line;
+}
+
+void ReplaceAll(std::u16string& text, const std::u16string& word, std::u16string_view by) {
+    if (word.empty()) {
+        return;
+    }
+    for (std::size_t at = text.find(word); at != std::u16string::npos;
+         at = text.find(word, at + by.size())) {
+        text.replace(at, word.size(), by);
+    }
+}
+
 bool HoldsLineBreakOrNul(const std::u16string& text) {
     return text.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos;
 }
@@ -129,6 +155,7 @@ int CSMTP::Connect(const char16_t* server, int port) {
     if (port != 0) {
         nPort = port;
     }
+    BeginOperation();
 
     pBuffer.reset(new (std::nothrow) char[kReplySize]);
     nBuffered = 0;
@@ -155,11 +182,11 @@ int CSMTP::Connect(const char16_t* server, int port) {
     }
     if (!CheckResponse(Reply::Greeting)) {
         strLastError = u"Server didn't respond.";
-        Drop();
+        QuitAndDrop();
         return 0;
     }
     if (!(target.security == Security::kStartTls ? GreetOverStartTls(host) : Greet())) {
-        Drop();
+        QuitAndDrop();
         return 0;
     }
     bConnected = 1;
@@ -179,6 +206,7 @@ int CSMTP::Greet() {
     const std::u16string host = LocalHostName();
     const int code = SendEhlo(host);
     if (code == kExpected[static_cast<int>(Reply::Ehlo)].code) {
+        authOffer = OfferedAuth(lastReply);
         return 1;
     }
     if (code == kReceiveFailed) {
@@ -186,6 +214,7 @@ int CSMTP::Greet() {
     }
     // A server of the old protocol refuses EHLO and is greeted as it expects; the HELO
     // check leaves the text of a failed greeting.
+    authOffer = {};
     SendText(u"HELO " + host + u"\r\n");
     return CheckResponse(Reply::Helo);
 }
@@ -214,7 +243,11 @@ int CSMTP::GreetOverStartTls(const std::string& host) {
     }
     // What the server offers is asked anew over TLS; what it said before may be forged.
     SendText(u"EHLO " + name + u"\r\n");
-    return CheckResponse(Reply::Ehlo);
+    if (!CheckResponse(Reply::Ehlo)) {
+        return 0;
+    }
+    authOffer = OfferedAuth(lastReply);
+    return 1;
 }
 
 int CSMTP::StartTls(const std::string& host) {
@@ -223,30 +256,102 @@ int CSMTP::StartTls(const std::string& host) {
         return 1;
     }
     strLastError = TlsFailureText(error);
+    tlsError = error;
+    // Whatever the stream holds now, it carries no command: no QUIT follows.
+    bAnswered = 0;
     return 0;
 }
 
 int CSMTP::Login(const char16_t* user, const char16_t* password) {
+    BeginOperation();
     if (!bConnected) {
         strLastError = kMustBeConnected;
         return 0;
+    }
+    const std::string userBytes = WideToAnsi(user);
+    const std::string passwordBytes = WideToAnsi(password);
+    if (authOffer.listed && !authOffer.login) {
+        if (!authOffer.plain) {
+            strLastError = u"SMTP server offers no usable login";
+            return 0;
+        }
+        return LoginPlain(userBytes, passwordBytes);
     }
     conn.Send(kAuthLogin, sizeof kAuthLogin - 1);
     if (!CheckResponse(Reply::AuthLogin)) {
         return 0;
     }
-    SendCredential(user);
+    SendCredential(userBytes);
     if (!CheckResponse(Reply::User)) {
         return 0;
     }
-    SendCredential(password);
-    return CheckResponse(Reply::Password);
+    SendCredential(passwordBytes);
+    const int result = CheckResponse(Reply::Password);
+    HideSecret(passwordBytes);
+    return result;
+}
+
+int CSMTP::LoginPlain(const std::string& user, const std::string& password) {
+    // The credential follows the server's go-ahead, as with AUTH LOGIN, rather than the
+    // command: a server that refuses AUTH PLAIN never sees it.
+    conn.Send(kAuthPlain, sizeof kAuthPlain - 1);
+    if (!CheckResponse(Reply::AuthPlain)) {
+        return 0;
+    }
+    std::string credential(1, '\0');
+    credential += user;
+    credential += '\0';
+    credential += password;
+    SendCredential(credential);
+    const int result = CheckResponse(Reply::PlainCredentials);
+    HideSecret(credential);
+    HideSecret(password);
+    return result;
+}
+
+void CSMTP::HideSecret(const std::string& secret) {
+    if (strRefusal.empty() || secret.empty()) {
+        return;
+    }
+    constexpr std::u16string_view kHidden = u"***";
+    ReplaceAll(strRefusal, ReplyAsLine(Base64Line(secret), kCredentialSize), kHidden);
+    ReplaceAll(strRefusal, ReplyAsLine(secret, kCredentialSize), kHidden);
+}
+
+std::u16string CSMTP::GetReason() const {
+    if (!strRefusal.empty()) {
+        return strRefusal;
+    }
+    if (tlsError != plat::TlsError::kNone) {
+        std::u16string_view line = TlsFailureLine(tlsError);
+        return std::u16string(line.substr(0, line.find(u'\r')));
+    }
+    return strLastError;
+}
+
+void CSMTP::BeginOperation() {
+    strRefusal.clear();
+    tlsError = plat::TlsError::kNone;
+}
+
+void CSMTP::QuitAndDrop() {
+    if (bAnswered && conn.IsOpen()) {
+        // The QUIT's own reply is not the reason the session ended.
+        const std::u16string error = strLastError;
+        const std::u16string refusal = strRefusal;
+        conn.Send(kQuit, sizeof kQuit - 1);
+        ReceiveReply();
+        strLastError = error;
+        strRefusal = refusal;
+    }
+    Drop();
 }
 
 int CSMTP::SendMail(CMail* mail) {
     if (mail == nullptr) {
         return 0;
     }
+    BeginOperation();
     if (!bConnected) {
         strLastError = kMustBeConnected;
         return 0;
@@ -313,6 +418,7 @@ int CSMTP::Disconnect() {
     if (!bConnected) {
         return 1;
     }
+    BeginOperation();
     conn.Send(kQuit, sizeof kQuit - 1);
     const int result = CheckResponse(Reply::Quit);
     Drop();
@@ -326,6 +432,9 @@ int CSMTP::CheckResponse(Reply row) {
     if (code == expected.code) {
         return 1;
     }
+    if (code != kReceiveFailed) {
+        strRefusal = ReplyAsLine(lastReply, kReasonLength);
+    }
     strLastError = code == kReceiveFailed ? std::u16string(kSocketError)
                                           : Widen(std::to_string(code)) + u":" + expected.message;
     return 0;
@@ -333,6 +442,8 @@ int CSMTP::CheckResponse(Reply row) {
 
 int CSMTP::ReceiveReply() {
     // Bytes are taken until they hold one whole reply; what follows it stays for the next.
+    bAnswered = 0;
+    lastReply.clear();
     std::size_t length = WholeReplyLength({pBuffer.get(), static_cast<std::size_t>(nBuffered)});
     while (length == 0) {
         if (nBuffered == kReplySize) {
@@ -358,6 +469,8 @@ int CSMTP::ReceiveReply() {
     const std::string_view reply(pBuffer.get(), length);
     const int code = ReplyCode(reply);
     bOffersStartTls = OffersExtension(reply, "STARTTLS") ? 1 : 0;
+    lastReply.assign(reply);
+    bAnswered = 1;
     nBuffered -= static_cast<int>(length);
     std::memmove(pBuffer.get(), pBuffer.get() + length, static_cast<std::size_t>(nBuffered));
     return code;
@@ -369,18 +482,10 @@ void CSMTP::SendText(const std::u16string& command) {
     conn.Send(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-void CSMTP::SendCredential(const char16_t* credential) {
-    char line[kCredentialSize] = {};
-    const std::string bytes = WideToAnsi(credential);
-    CBase64 base64;
-    // Room is left for CR LF and the NUL; a credential too long for that (382 bytes and
-    // more) is not encoded at all and goes out as an empty line.
-    base64.Encode(line, reinterpret_cast<const unsigned char*>(bytes.data()),
-                  static_cast<int>(bytes.size()), kCredentialSize - 3, 0);
-    std::size_t length = std::strlen(line);
-    line[length++] = '\r';
-    line[length++] = '\n';
-    conn.Send(line, static_cast<int>(length));
+void CSMTP::SendCredential(const std::string& credential) {
+    // A credential too long for its line goes out as an empty line; the reply decides.
+    const std::string line = Base64Line(credential) + "\r\n";
+    conn.Send(line.data(), static_cast<int>(line.size()));
 }
 
 void CSMTP::Drop() {

@@ -1,7 +1,8 @@
 // One SMTP conversation over one blocking TCP connection: EHLO (HELO for a server that
-// refuses it), AUTH LOGIN, one mail per SendMail, QUIT. Every step waits for one whole
-// reply and checks the three-digit code of its last line. The server text chooses TLS
-// from the first byte ("smtps://HOST") or STARTTLS ("starttls://HOST").
+// refuses it), AUTH LOGIN (or AUTH PLAIN for a server that offers only that), one mail per
+// SendMail, QUIT. Every step waits for one whole reply and checks the three-digit code of
+// its last line; a session that got as far as the server's greeting always ends in QUIT. The server
+// text chooses TLS from the first byte ("smtps://HOST") or STARTTLS ("starttls://HOST").
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "mail.h"
 #include "mavsocket.h"
+#include "reply.h"
 
 class CSMTP {
   public:
@@ -19,7 +21,9 @@ class CSMTP {
         Helo,
         StartTls,
         AuthLogin,
+        AuthPlain,
         User,
+        PlainCredentials,
         Password,
         MailFrom,
         RcptTo,
@@ -41,6 +45,9 @@ class CSMTP {
     // Connects and completes greeting and EHLO (or HELO). A null server keeps the last
     // one, port 0 keeps the last port. 1 at once when already connected.
     int Connect(const char16_t* server, int port);
+    // AUTH LOGIN, or AUTH PLAIN when the reply to EHLO lists PLAIN but not LOGIN; fails
+    // before any credential is sent when it lists neither. A server that lists no
+    // mechanism (or was greeted with HELO) gets AUTH LOGIN.
     int Login(const char16_t* user, const char16_t* password);
     // Refuses, before anything is sent, a mail whose addresses or subject hold CR, LF or
     // NUL: they would end the command or header line and start another one.
@@ -49,6 +56,10 @@ class CSMTP {
     int Disconnect();
 
     const std::u16string& GetLastError() const { return strLastError; }
+    // Why the last operation failed, for the user: the server's reply when it refused a
+    // step, the TLS failure when no encrypted connection came about, otherwise the last
+    // error text. Never a credential.
+    std::u16string GetReason() const;
     bool IsConnected() const { return bConnected != 0; }
     int GetPort() const { return nPort; }
 
@@ -56,6 +67,13 @@ class CSMTP {
     void SetSessionTimeout(int milliseconds) { nSessionTimeout = milliseconds; }
 
   private:
+    // Forgets the reason of an earlier operation.
+    void BeginOperation();
+    // Sends QUIT after a failed Connect that got as far as the greeting, leaving the
+    // reason of the failure as it is, then closes.
+    void QuitAndDrop();
+    // AUTH PLAIN: the go-ahead, then user and password in one credential.
+    int LoginPlain(const std::string& user, const std::string& password);
     // Receives one whole reply and compares its code with the one the step expects.
     int CheckResponse(Reply row);
     // The code of the next whole reply, or a negative number when none could be read.
@@ -73,7 +91,9 @@ class CSMTP {
     int CheckHeaderTexts(CMail& mail);
     void SendText(const std::u16string& command);
     // Sends the credential's Base64 on one line; its reply decides the step.
-    void SendCredential(const char16_t* credential);
+    void SendCredential(const std::string& credential);
+    // Removes from the refusal anything a server may have echoed of the credential.
+    void HideSecret(const std::string& secret);
     // Closes the socket and frees the reply buffer after a failed Connect or on QUIT.
     void Drop();
 
@@ -83,7 +103,12 @@ class CSMTP {
     int bConnected = 0;
     std::unique_ptr<char[]> pBuffer;  // received bytes not yet taken as a reply
     int nBuffered = 0;
-    int bOffersStartTls = 0;  // whether the last reply named the STARTTLS extension
+    int bAnswered = 0;          // the last reply came whole: the stream can carry a QUIT
+    int bOffersStartTls = 0;    // whether the last reply named the STARTTLS extension
+    std::string lastReply;      // the last whole reply, for what a server offers or refuses
+    AuthOffer authOffer;        // the login mechanisms the reply to the last EHLO listed
+    std::u16string strRefusal;  // the server's reply that failed the operation
+    plat::TlsError tlsError = plat::TlsError::kNone;  // why TLS failed in the operation
     CMavSocket conn;
     int nSessionTimeout = kDefaultSessionTimeout;
 };

@@ -1,4 +1,5 @@
-// A plain-text mail: subject and body as GB2312 text in Base64.
+// A plain-text mail: subject and body in Base64, as GB2312 text when every character fits
+// it, as GB18030 otherwise.
 #pragma once
 
 #include <string>
@@ -17,6 +18,9 @@ class CTextMail : public CMail {
     std::u16string GetFirstRecipient(int& position) override;
     std::u16string GetNextRecipient(int& position) override;
 
+    // A new Message-ID value, without its angle brackets: random@host, unique per mail.
+    virtual std::u16string MakeMessageId();
+
     // Filled in directly by the composer of the mail.
     std::u16string strMailSubject;
     std::u16string strFrom;                     // without angle brackets
@@ -24,5 +28,6 @@ class CTextMail : public CMail {
     std::u16string strBody;
 
   private:
-    std::string rawMessage;  // the bytes that follow DATA; empty until Build
+    std::string rawMessage;       // the bytes that follow DATA; empty until Build
+    std::u16string strMessageId;  // made by the first Build, kept by later ones
 };

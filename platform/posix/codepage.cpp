@@ -236,6 +236,9 @@ int WideCharToMultiByte(unsigned codePage, const char16_t* src, int srcLen, char
         return 0;
     }
     int len = srcLen == -1 ? Length(src) : srcLen;
+    if (codePage == kCpGbk) {
+        codePage = kCpAcp;
+    }
     if (codePage != kCpUtf8 && codePage != kCpAcp) {
         return 0;
     }

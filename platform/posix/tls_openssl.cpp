@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include "platform/tls.h"
 #include "tls_openssl_api.h"
 
@@ -20,6 +22,11 @@ struct TlsSession {
 };
 
 namespace {
+
+// How long TlsClose waits for the peer's close_notify, and how many reads of what comes
+// before it it makes at most.
+constexpr int kCloseNotifyWait = 1000;
+constexpr int kCloseNotifyReads = 16;
 
 // The BIO under every session: the platform's own Send and Recv on the session's socket,
 // so a TLS call keeps every rule of a plain one.
@@ -204,8 +211,17 @@ void TlsClose(TLS tls) {
         return;
     }
     if (!tls->failed) {
-        // One call sends our close_notify; the peer's is not waited for.
-        tls->api->SSL_shutdown(tls->ssl);
+        // Our close_notify, then a short wait for the peer's: closing with its bytes unread
+        // would end the connection in a reset. Whatever comes before it is dropped.
+        tls->deadline = std::min(tls->deadline, DeadlineIn(kCloseNotifyWait));
+        if (tls->api->SSL_shutdown(tls->ssl) == 0) {
+            char discard[1024];
+            for (int reads = 0; reads < kCloseNotifyReads; ++reads) {
+                if (tls->api->SSL_read(tls->ssl, discard, sizeof discard) <= 0) {
+                    break;
+                }
+            }
+        }
         tls->api->ERR_clear_error();
     }
     Free(tls);

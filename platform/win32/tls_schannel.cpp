@@ -2,12 +2,17 @@
 // system's own chain engine against its trusted roots and the peer's name; Schannel's own
 // check is turned off so the reason of a failure can be told apart.
 #define SECURITY_WIN32
+// SCH_CREDENTIALS, the structure that reaches TLS 1.3, and what it is made of.
+#define SCHANNEL_USE_BLACKLISTS
 #include <windows.h>
+
+#include <subauth.h>
 
 #include <schannel.h>
 #include <security.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/codepage.h"
@@ -22,6 +27,7 @@ struct TlsSession {
     CtxtHandle ctx{};
     bool haveCtx = false;
     SecPkgContext_StreamSizes sizes{};
+    std::wstring host;     // the peer's name, for messages after the handshake
     std::string incoming;  // received, not yet decrypted
     std::string plain;     // decrypted, not yet delivered
     // The deadline of the last call, which also bounds the close_notify.
@@ -31,6 +37,11 @@ struct TlsSession {
 };
 
 namespace {
+
+// How long TlsClose waits for the peer's close_notify, and how many reads of what comes
+// before it it makes at most.
+constexpr int kCloseNotifyWait = 1000;
+constexpr int kCloseNotifyReads = 16;
 
 constexpr DWORD kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
                                 ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
@@ -78,19 +89,63 @@ bool SendToken(TlsSession& session, SecBuffer& token) {
     return ok;
 }
 
-bool Acquire(TlsSession& session) {
-    SCHANNEL_CRED cred{};
-    cred.dwVersion = SCHANNEL_CRED_VERSION;
-    // TLS 1.2 only: the lowest version spoken, and the one whose records Schannel hands
-    // over without post-handshake messages to process.
-    cred.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
-    cred.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+constexpr DWORD kCredFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+
+bool AcquireWith(TlsSession& session, void* cred) {
     TimeStamp expiry{};
     SECURITY_STATUS status = ::AcquireCredentialsHandleW(
-        nullptr, const_cast<wchar_t*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND, nullptr, &cred, nullptr,
+        nullptr, const_cast<wchar_t*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND, nullptr, cred, nullptr,
         nullptr, &session.cred, &expiry);
     session.haveCred = status == SEC_E_OK;
     return session.haveCred;
+}
+
+// TLS 1.3 where the system offers it, TLS 1.2 as the floor. Only the newer credentials
+// structure reaches TLS 1.3; a system that does not know it gets TLS 1.2 alone.
+bool Acquire(TlsSession& session) {
+    TLS_PARAMETERS parameters{};
+    parameters.grbitDisabledProtocols =
+        ~static_cast<DWORD>(SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT);
+    SCH_CREDENTIALS modern{};
+    modern.dwVersion = SCH_CREDENTIALS_VERSION;
+    modern.dwFlags = kCredFlags;
+    modern.cTlsParameters = 1;
+    modern.pTlsParameters = &parameters;
+    if (AcquireWith(session, &modern)) {
+        return true;
+    }
+    SCHANNEL_CRED older{};
+    older.dwVersion = SCHANNEL_CRED_VERSION;
+    older.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
+    older.dwFlags = kCredFlags;
+    return AcquireWith(session, &older);
+}
+
+// A post-handshake message of TLS 1.3 (a session ticket, a key update): Schannel takes it
+// back through InitializeSecurityContext. Its reply, if any, goes out; bytes after it stay.
+bool TakePostHandshake(TlsSession& session) {
+    SecBuffer in[2] = {
+        {static_cast<unsigned long>(session.incoming.size()), SECBUFFER_TOKEN,
+         session.incoming.data()},
+        {0, SECBUFFER_EMPTY, nullptr},
+    };
+    SecBufferDesc inDesc{SECBUFFER_VERSION, 2, in};
+    SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
+    SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &out};
+    DWORD flags = 0;
+    TimeStamp expiry{};
+    SECURITY_STATUS status = ::InitializeSecurityContextW(
+        &session.cred, &session.ctx, session.host.data(), kContextFlags, 0, 0, &inDesc, 0, nullptr,
+        &outDesc, &flags, &expiry);
+    if (!SendToken(session, out) || (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED)) {
+        return false;
+    }
+    if (in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer > 0) {
+        session.incoming.erase(0, session.incoming.size() - in[1].cbBuffer);
+    } else {
+        session.incoming.clear();
+    }
+    return true;
 }
 
 bool Handshake(TlsSession& session, std::wstring& host) {
@@ -231,7 +286,7 @@ int Fill(TlsSession& session) {
             }
             continue;
         }
-        if (status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED) {
+        if (status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED && status != SEC_I_RENEGOTIATE) {
             return -1;
         }
         std::string extra;
@@ -243,6 +298,12 @@ int Fill(TlsSession& session) {
             }
         }
         session.incoming = std::move(extra);
+        if (status == SEC_I_RENEGOTIATE) {
+            if (!TakePostHandshake(session)) {
+                return -1;
+            }
+            continue;
+        }
         if (status == SEC_I_CONTEXT_EXPIRED || (alert && session.plain.empty())) {
             session.ended = true;
         }
@@ -274,6 +335,18 @@ int Receive(TLS tls, char* buffer, int len, Deadline deadline, bool peek) {
     return static_cast<int>(n);
 }
 
+// A short wait for the peer's close_notify after ours: closing with its bytes unread would
+// end the connection in a reset. Whatever comes before it is dropped.
+void AwaitCloseNotify(TlsSession& session) {
+    session.deadline = std::min(session.deadline, DeadlineIn(kCloseNotifyWait));
+    for (int reads = 0; reads < kCloseNotifyReads && !session.ended; ++reads) {
+        session.plain.clear();
+        if (Fill(session) <= 0) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 TLS TlsConnect(SOCKET s, const char* host, TlsError* error, Deadline deadline) {
@@ -288,6 +361,7 @@ TLS TlsConnect(SOCKET s, const char* host, TlsError* error, Deadline deadline) {
     std::wstring wideHost(name.begin(), name.end());
     auto* session = new TlsSession;
     session->sock = s;
+    session->host = wideHost;
     session->deadline = deadline;
     if (!Acquire(*session)) {
         Free(session);
@@ -351,7 +425,7 @@ void TlsClose(TLS tls) {
         return;
     }
     if (!tls->failed) {
-        // Our close_notify: the shutdown token, sent without waiting for the peer's.
+        // Our close_notify: the shutdown token, then a short wait for the peer's.
         DWORD type = SCHANNEL_SHUTDOWN;
         SecBuffer control{sizeof type, SECBUFFER_TOKEN, &type};
         SecBufferDesc controlDesc{SECBUFFER_VERSION, 1, &control};
@@ -364,7 +438,9 @@ void TlsClose(TLS tls) {
                 ::InitializeSecurityContextW(&tls->cred, &tls->ctx, nullptr, kContextFlags, 0, 0,
                                              nullptr, 0, nullptr, &outDesc, &flags, &expiry);
             if (status == SEC_E_OK || status == SEC_I_CONTEXT_EXPIRED) {
-                SendToken(*tls, out);
+                if (SendToken(*tls, out)) {
+                    AwaitCloseNotify(*tls);
+                }
             } else if (out.pvBuffer != nullptr) {
                 ::FreeContextBuffer(out.pvBuffer);
             }

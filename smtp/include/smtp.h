@@ -1,6 +1,6 @@
 /* The mail library's C interface: one handle per SMTP session, text as NUL-terminated
-   UTF-16, results 1 for success and 0 for failure. The reason of a failure stays inside
-   the session; no function returns it. No function lets an exception out, even when
+   UTF-16, results 1 for success and 0 for failure; SMTP_GetLastError tells why the last call
+   failed. No function lets an exception out, even when
    memory runs out. */
 #ifndef SMTP_H
 #define SMTP_H
@@ -50,7 +50,11 @@ SMTP_API SMTP_HANDLE SMTP_Create(void);
    server that stops answering fails the step it is in once they have passed. */
 SMTP_API int SMTP_Connect(SMTP_HANDLE handle, const SMTP_CHAR* server, int port);
 
-/* AUTH LOGIN with the user name and password. */
+/* Logs in with the user name and password: AUTH LOGIN, or AUTH PLAIN when the server's
+   reply to EHLO lists PLAIN but not LOGIN. When that reply lists mechanisms but neither
+   of the two, it fails before any credential is sent. A server that lists none (or was
+   greeted with HELO) gets AUTH LOGIN; the credentials follow only its go-ahead. A server
+   that relays without a login needs no call at all. */
 SMTP_API int SMTP_Login(SMTP_HANDLE handle, const SMTP_CHAR* user, const SMTP_CHAR* password);
 
 /* Sends one plain-text mail. recipients holds addresses separated by "," or ";", blanks
@@ -64,6 +68,14 @@ SMTP_API int SMTP_Disconnect(SMTP_HANDLE handle);
 
 /* QUIT if still connected, close, and free the handle. */
 SMTP_API int SMTP_Destroy(SMTP_HANDLE handle);
+
+/* Why the last call on the handle failed, as NUL-terminated text in buffer (size is the
+   buffer's length in UTF-16 units, the NUL included; a longer reason is cut there):
+   the server's reply when it refused a step, why no TLS connection was made, otherwise
+   a short English description. It never holds a password. Calls that succeeded, and
+   SMTP_Destroy, leave it as it was.
+   1, or 0 (buffer untouched) for a null handle, a null buffer or a size below 1. */
+SMTP_API int SMTP_GetLastError(SMTP_HANDLE handle, SMTP_CHAR* buffer, int size);
 
 /* Runs the text conversion once; no visible effect. */
 SMTP_API void SMTP_Debug(void);

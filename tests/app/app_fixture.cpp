@@ -160,8 +160,9 @@ std::string AppTest::SourceUrl() const {
     return "http://127.0.0.1:" + std::to_string(web_->port()) + "/ip.html";
 }
 
-void AppTest::StartMailServer() {
+void AppTest::StartMailServer(SmtpServer::Auth auth) {
     mail_ = std::make_unique<SmtpServer>();
+    mail_->OfferAuth(auth);
     ASSERT_TRUE(mail_->Start(kUser, kPassword)) << mail_->Error();
 }
 

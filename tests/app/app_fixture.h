@@ -90,7 +90,7 @@ class AppTest : public ::testing::Test {
     void StartIpSource(const std::string& address = kAddress);
     void SetAddress(const std::string& address);
     std::string SourceUrl() const;
-    void StartMailServer();
+    void StartMailServer(SmtpServer::Auth auth = SmtpServer::Auth::kLoginAndPlain);
     // A command that records its argument (args.txt, one line a run) and a copy of the
     // file it was given (copy.bin), in the program folder.
     std::string CommandScript();

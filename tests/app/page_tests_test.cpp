@@ -154,23 +154,32 @@ TEST_F(PageTests, TestMailConnectsWithTheChosenSecurity) {
     TestCa ca;
     ServerCertificate certificate;
     ASSERT_TRUE(ca.Create() && ca.IssueLoopback(&certificate)) << ca.Error();
+    // Issued by a CA the system does not trust.
+    TestCa stranger;
+    ServerCertificate untrusted;
+    ASSERT_TRUE(stranger.Create() && stranger.IssueLoopback(&untrusted)) << stranger.Error();
     ScopedEnv trust("SSL_CERT_FILE", ca.caFile());
     struct Case {
         SmtpServer::Tls server;
+        const ServerCertificate* certificate;
         int radio;
-        bool sent;
+        const char16_t* reason;  // null: sent
     } const cases[] = {
-        {SmtpServer::Tls::kImplicit, IDC_SECURITY_TLS, true},
-        {SmtpServer::Tls::kStartTls, IDC_SECURITY_STARTTLS, true},
-        {SmtpServer::Tls::kNone, IDC_SECURITY_STARTTLS, false},
+        {SmtpServer::Tls::kImplicit, &certificate, IDC_SECURITY_TLS, nullptr},
+        {SmtpServer::Tls::kStartTls, &certificate, IDC_SECURITY_STARTTLS, nullptr},
+        {SmtpServer::Tls::kNone, nullptr, IDC_SECURITY_STARTTLS,
+         u"原因: SMTP server doesn't offer STARTTLS\r\n"},
+        {SmtpServer::Tls::kImplicit, &untrusted, IDC_SECURITY_TLS, u"原因: 证书不受信任.\r\n"},
+        {SmtpServer::Tls::kStartTls, &untrusted, IDC_SECURITY_STARTTLS, u"原因: 证书不受信任.\r\n"},
     };
     Start(Config{});
     const std::string ini = Ini();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radio);
+        const bool sent = c.reason == nullptr;
         SmtpServer server;
-        if (c.server != SmtpServer::Tls::kNone) {
-            server.UseTls(c.server, certificate.certFile, certificate.keyFile);
+        if (c.certificate != nullptr) {
+            server.UseTls(c.server, c.certificate->certFile, c.certificate->keyFile);
         }
         ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
         Page()->SetDlgItemTextW(IDC_SMTP, u"127.0.0.1");
@@ -179,11 +188,18 @@ TEST_F(PageTests, TestMailConnectsWithTheChosenSecurity) {
         ForgetLines();
         ui.ClickButton(Page(), IDC_TEST_MAIL);
         ASSERT_TRUE(WaitTests(tests_ + 1));
-        EXPECT_EQ(testResults_.back(), c.sent);
-        EXPECT_EQ(server.MailCount(), c.sent ? 1 : 0);
+        EXPECT_EQ(testResults_.back(), sent);
+        EXPECT_EQ(server.MailCount(), sent ? 1 : 0);
         // The log names the server as the user wrote it.
         EXPECT_EQ(Count(u"连接到SMTP服务器:127.0.0.1...\r\n"), 1);
-        EXPECT_EQ(Logged(u"登录成功 " + Wide(kUser) + u" ...\r\n"), c.sent);
+        EXPECT_EQ(Logged(u"登录成功 " + Wide(kUser) + u" ...\r\n"), sent);
+        if (!sent) {
+            const std::vector<std::u16string> lines = Lines();
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_EQ(std::vector<std::u16string>(lines.end() - 3, lines.end()),
+                      (std::vector<std::u16string>{u"邮件发送失败:无法连接到: 127.0.0.1.\r\n",
+                                                   c.reason, u"邮件测试结束: 失败.\r\n"}));
+        }
     }
     EXPECT_EQ(Ini(), ini) << "a test saves nothing";
 }
@@ -197,9 +213,33 @@ TEST_F(PageTests, TestMailThatFailsSaysSo) {
     ui.ClickButton(Page(), IDC_TEST_MAIL);
     ASSERT_TRUE(WaitTests(1));
     EXPECT_FALSE(testResults_[0]);
-    EXPECT_EQ(Lines().back(), u"邮件测试结束: 失败.\r\n");
-    EXPECT_TRUE(Logged(u"邮件发送失败:登录失败.\r\n"));
+    // The designed line, then the server's own words.
+    const std::vector<std::u16string> lines = Lines();
+    EXPECT_EQ(
+        std::vector<std::u16string>(lines.end() - 3, lines.end()),
+        (std::vector<std::u16string>{u"邮件发送失败:登录失败.\r\n",
+                                     u"原因: 535 5.7.8 Authentication credentials invalid\r\n",
+                                     u"邮件测试结束: 失败.\r\n"}));
     EXPECT_EQ(mail_->MailCount(), 0);
+}
+
+TEST_F(PageTests, TestMailWithoutPasswordSendsWithoutLogin) {
+    StartMailServer(SmtpServer::Auth::kNone);
+    Config config;
+    config.port = mail_->port();
+    config.password = "";
+    Start(config);
+    ui.ClickButton(Page(), IDC_TEST_MAIL);
+    ASSERT_TRUE(WaitTests(1));
+    EXPECT_TRUE(testResults_[0]);
+    const std::vector<std::u16string> lines = Lines();
+    EXPECT_EQ(
+        std::vector<std::u16string>(lines.end() - 3, lines.end()),
+        (std::vector<std::u16string>{u"未设置密码,不登录直接发送.\r\n",
+                                     u"邮件发送成功," + Wide(kUser) + u" -> owner@example.cn.\r\n",
+                                     u"邮件测试结束: 成功.\r\n"}));
+    ASSERT_EQ(mail_->MailCount(), 1);
+    EXPECT_NE(mail_->Envelope(1).find("\nlogin \n"), std::string::npos) << mail_->Envelope(1);
 }
 
 class MailRefusals : public AppTest, public ::testing::WithParamInterface<int> {};
@@ -216,8 +256,7 @@ TEST_P(MailRefusals, AnEmptyRequiredFieldIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, MailRefusals,
-                         ::testing::Values(IDC_SMTP, IDC_USER_NAME, IDC_PASSWORD, IDC_RECV_NAME,
-                                           IDC_CONTENT));
+                         ::testing::Values(IDC_SMTP, IDC_USER_NAME, IDC_RECV_NAME, IDC_CONTENT));
 
 TEST_F(PageTests, CommandTestRunsTheUnsavedCommandWithTestIpTxt) {
     Config config;

@@ -131,6 +131,23 @@ TEST_F(Tls, ThePeersCloseNotifyEndsTheStreamAndACutIsAnError) {
     }
 }
 
+// Our close_notify waits a moment for the peer's, so the connection ends cleanly instead
+// of in a reset: a peer that answers a little later still finds us there.
+TEST_F(Tls, CloseWaitsForThePeersCloseNotify) {
+    TlsPeer peer;
+    ASSERT_TRUE(peer.Start(pki->loopback.certFile, pki->loopback.keyFile, "221 Bye\r\n",
+                           TlsPeer::End::kAnswer))
+        << peer.Error();
+    TLS tls = TlsConnect(Dial(peer.port()), "localhost", nullptr);
+    ASSERT_NE(tls, nullptr);
+    char buffer[16];
+    ASSERT_EQ(TlsRecv(tls, buffer, sizeof buffer, DeadlineIn(10000)), 9);
+    TlsClose(tls);
+    CloseSocket(sock_);
+    sock_ = kInvalidSocket;
+    EXPECT_EQ(peer.ClientEnd(), "close_notify");
+}
+
 // A peer that never sends: without a deadline the socket's receive time-out ends the
 // wait, with one the deadline does (the time-out is then not looked at).
 TEST_F(Tls, ATlsReceiveWaitsNoLongerThanAPlainOne) {

@@ -292,10 +292,17 @@ TEST_F(SettingsStore, RefusalsComeInTheirOrderAndChangeNothing) {
          nullptr},
         {"no star", [](SettingsStore& t) { t.Type(IDC_IP_FORMAT, u"IP: []"); },
          u"配置保存失败,格式字符串中至少应该包含一个 \"*\" 字符.\r\n"},
+        // No password: a server that takes mail without a login.
         {"mail without password",
          [](SettingsStore& t) {
              FillMail(t);
              t.Type(IDC_PASSWORD, u"");
+         },
+         nullptr},
+        {"mail without user name",
+         [](SettingsStore& t) {
+             FillMail(t);
+             t.Type(IDC_USER_NAME, u"");
          },
          u"配置保存失败, email设置都是必填项.\r\n"},
         {"mail without body",

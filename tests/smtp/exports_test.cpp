@@ -42,7 +42,7 @@ std::string ToLine(const std::string& sent) {
     return sent.substr(at + 6, end - at - 6);
 }
 
-TEST(Exports, OnlyTheSevenFunctionsAreVisible) {
+TEST(Exports, OnlyTheFunctionsOfTheHeaderAreVisible) {
     // The library this test runs against, wherever the loader found it.
     Dl_info info{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&SMTP_Create), &info), 0);
@@ -60,9 +60,9 @@ TEST(Exports, OnlyTheSevenFunctionsAreVisible) {
         names.insert(name);
     }
     ASSERT_EQ(pclose(pipe), 0) << command;
-    const std::set<std::string> expected = {"SMTP_Connect",     "SMTP_Create",     "SMTP_Debug",
-                                            "SMTP_Destroy",     "SMTP_Disconnect", "SMTP_Login",
-                                            "SMTP_SendTextMail"};
+    const std::set<std::string> expected = {"SMTP_Connect",      "SMTP_Create",      "SMTP_Debug",
+                                            "SMTP_Destroy",      "SMTP_Disconnect",  "SMTP_Login",
+                                            "SMTP_SendTextMail", "SMTP_GetLastError"};
     EXPECT_EQ(names, expected);
 }
 
@@ -101,6 +101,44 @@ TEST(Exports, NullHandlesAndNullStrings) {
     EXPECT_EQ(SMTP_Destroy(handle), 1);
     EXPECT_EQ(server.Received(),
               Ehlo() + "AUTH LOGIN\r\n\r\n\r\nMAIL FROM: <>\r\nDATA\r\nQUIT\r\n");
+}
+
+// The reason goes into the caller's buffer, cut to fit it; a call that cannot take it
+// leaves the buffer alone.
+TEST(Exports, LastErrorFillsTheCallersBuffer) {
+    auto text = [](const SMTP_CHAR* buffer) {
+        return std::u16string(reinterpret_cast<const char16_t*>(buffer));
+    };
+    SMTP_CHAR buffer[64] = {u'x', 0};
+    EXPECT_EQ(SMTP_GetLastError(nullptr, buffer, 64), 0);
+    SMTP_HANDLE idle = SMTP_Create();
+    EXPECT_EQ(SMTP_GetLastError(idle, nullptr, 64), 0);
+    EXPECT_EQ(SMTP_GetLastError(idle, buffer, 0), 0);
+    EXPECT_EQ(text(buffer), u"x");
+    EXPECT_EQ(SMTP_GetLastError(idle, buffer, 64), 1);
+    EXPECT_EQ(text(buffer), u"OK");
+    EXPECT_EQ(SMTP_Login(idle, u"user", u"secret"), 0);
+    EXPECT_EQ(SMTP_GetLastError(idle, buffer, 64), 1);
+    EXPECT_EQ(text(buffer), u"Must be connected");
+    EXPECT_EQ(SMTP_Destroy(idle), 1);
+
+    std::vector<Step> script = Greeted();
+    for (Step step :
+         {Hear(), Say("334 VXNlcm5hbWU6\r\n"), Hear(), Say("334 UGFzc3dvcmQ6\r\n"), Hear(),
+          Say("535 5.7.8 Authentication credentials invalid\r\n"), Hear(), Say("221 Bye\r\n")}) {
+        script.push_back(step);
+    }
+    ScriptedServer server(script);
+    SMTP_HANDLE handle = SMTP_Create();
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
+    EXPECT_EQ(SMTP_Login(handle, u"user", u"secret"), 0);
+    EXPECT_EQ(SMTP_GetLastError(handle, buffer, 64), 1);
+    EXPECT_EQ(text(buffer), u"535 5.7.8 Authentication credentials invalid");
+    EXPECT_EQ(SMTP_GetLastError(handle, buffer, 4), 1);
+    EXPECT_EQ(text(buffer), u"535");
+    EXPECT_EQ(SMTP_GetLastError(handle, buffer, 1), 1);
+    EXPECT_EQ(text(buffer), u"");
+    EXPECT_EQ(SMTP_Destroy(handle), 1);
 }
 
 TEST(Exports, RecipientsAreSplitAtCommasAndSemicolons) {

@@ -44,6 +44,12 @@ bool DatedBetween(const std::string& date, std::chrono::sys_seconds first,
     return false;
 }
 
+std::u16string Reason(SMTP_HANDLE handle) {
+    SMTP_CHAR reason[256] = {};
+    EXPECT_EQ(SMTP_GetLastError(handle, reason, 256), 1);
+    return reinterpret_cast<const char16_t*>(reason);
+}
+
 // The real server, started for each test and stopped by its pid.
 class RealServer : public ::testing::Test {
   protected:
@@ -94,6 +100,24 @@ TEST_F(RealServer, DeliversAChineseMail) {
     EXPECT_NE(raw.find("\r\nTo: <owner@example.cn>,<second@example.cn>\r\n"), std::string::npos)
         << raw;
     EXPECT_NE(raw.find("\r\nContent-Type:text/plain; charset=GB2312\r\n"), std::string::npos);
+    EXPECT_EQ(raw.find("\r\nMessage-ID: <"), raw.find("\r\n")) << raw;
+}
+
+// Characters GB2312 lacks arrive as they were written, under the GB18030 label.
+TEST_F(RealServer, DeliversTextBeyondGb2312) {
+    SMTP_HANDLE handle = SMTP_Create();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", port_), 1);
+    ASSERT_EQ(SMTP_Login(handle, u"zembra", u"s3cret:pass"), 1);
+    ASSERT_EQ(SMTP_SendTextMail(handle, u"朱镕基 €", u"价格 €5 😀\r\n", u"ip@example.cn",
+                                u"owner@example.cn"),
+              1);
+    EXPECT_EQ(SMTP_Destroy(handle), 1);
+    EXPECT_EQ(ReadFile(dir_ / "1.body"), "价格 €5 😀\r\n");
+    const std::string envelope = ReadFile(dir_ / "1.envelope");
+    EXPECT_NE(envelope.find("\nsubject 朱镕基 €\n"), std::string::npos) << envelope;
+    EXPECT_NE(ReadFile(dir_ / "1.eml").find("\r\nContent-Type:text/plain; charset=GB18030\r\n"),
+              std::string::npos);
 }
 
 TEST_F(RealServer, WrongPasswordFails) {
@@ -101,6 +125,7 @@ TEST_F(RealServer, WrongPasswordFails) {
     ASSERT_NE(handle, nullptr);
     ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", port_), 1);
     EXPECT_EQ(SMTP_Login(handle, u"zembra", u"wrong"), 0);
+    EXPECT_EQ(Reason(handle), u"535 5.7.8 Authentication credentials invalid");
     // Still connected: QUIT goes out and is answered.
     EXPECT_EQ(SMTP_Disconnect(handle), 1);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
@@ -148,6 +173,58 @@ TEST_F(RealServer, AuthLoginAfterEhloWhereHeloIsNotEnough) {
     ASSERT_EQ(session.Connect(u"127.0.0.1", port_), 1);
     EXPECT_EQ(session.Login(u"zembra", u"s3cret:pass"), 1);
     EXPECT_EQ(session.Disconnect(), 1);
+}
+
+// Which login a server gets depends on what it offers, and a relay that takes mail from
+// anyone gets none when the caller does not log in.
+TEST(RealServerLogins, WhatTheServerOffersDecides) {
+    struct Case {
+        const char* name;
+        SmtpServer::Auth auth;
+        const char16_t* password;  // null: no SMTP_Login call
+        int loggedIn;
+        const char16_t* reason;  // after a failed login
+        const char* login;       // as the server recorded it with the mail
+    };
+    const Case cases[] = {
+        {"relay, no login", SmtpServer::Auth::kNone, nullptr, 1, nullptr, ""},
+        {"relay, a login it cannot take", SmtpServer::Auth::kNone, u"s3cret:pass", 0,
+         u"535 5.7.8 Authentication credentials invalid", nullptr},
+        {"only PLAIN", SmtpServer::Auth::kPlainOnly, u"s3cret:pass", 1, nullptr, "zembra"},
+        {"only PLAIN, wrong password", SmtpServer::Auth::kPlainOnly, u"wrong", 0,
+         u"535 5.7.8 Authentication credentials invalid", nullptr},
+        {"LOGIN and PLAIN", SmtpServer::Auth::kLoginAndPlain, u"s3cret:pass", 1, nullptr, "zembra"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        server.OfferAuth(c.auth);
+        ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
+        SMTP_HANDLE handle = SMTP_Create();
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(SMTP_Connect(handle, u"127.0.0.1", server.port()), 1);
+        if (c.password != nullptr) {
+            ASSERT_EQ(SMTP_Login(handle, u"zembra", c.password), c.loggedIn);
+        }
+        if (c.loggedIn) {
+            EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"ip@example.cn", u"owner@example.cn"),
+                      1)
+                << std::string(Reason(handle).begin(), Reason(handle).end());
+        } else {
+            EXPECT_EQ(Reason(handle), c.reason);
+        }
+        EXPECT_EQ(SMTP_Destroy(handle), 1);
+        server.Stop();
+        if (c.login != nullptr) {
+            EXPECT_EQ(ReadFile(std::filesystem::path(server.dir()) / "1.envelope"),
+                      "from ip@example.cn\n"
+                      "to owner@example.cn\n"
+                      "login " +
+                          std::string(c.login) + "\nsubject s\n");
+        } else {
+            EXPECT_EQ(server.MailCount(), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ constexpr int kShortTimeout = 1000;  // milliseconds for a whole session; stalls
 class FixedDateMail : public CTextMail {
   public:
     std::u16string GetDate() override { return u"Mon, 1 Mar 2021 09:05:03 -0000"; }
+    std::u16string MakeMessageId() override { return u"1.2@zembra.test"; }
 };
 
 std::string Ehlo() {
@@ -100,55 +101,63 @@ TEST(Session, EveryRejectedReplyLeavesItsText) {
     const std::string auth = Ehlo() + "AUTH LOGIN\r\n";
     const std::string mailFrom = Ehlo() + "MAIL FROM: <ip@example.cn>\r\n";
 
+    // A failed Connect still ends with QUIT once the server has greeted.
+    const std::vector<Step> quit = {Hear(), Say("221 Bye\r\n")};
+    auto then = [](std::vector<Step> script, const std::vector<Step>& more) {
+        script.insert(script.end(), more.begin(), more.end());
+        return script;
+    };
+
     struct Case {
         const char* name;
         std::vector<Step> script;
         Run run;
         const char16_t* error;
+        const char16_t* reason;  // what the caller is told: the refusing reply
         bool connected;
         std::string sent;  // QUIT of the destruction not included
     };
     const Case cases[] = {
-        {"greeting refused",
-         {Say("554 no service\r\n")},
-         nullptr,
-         u"Server didn't respond.",
-         false,
-         ""},
+        {"greeting refused", then({Say("554 no service\r\n")}, quit), nullptr,
+         u"Server didn't respond.", u"554 no service", false, "QUIT\r\n"},
         // The HELO that follows a refused EHLO leaves the text of the failed greeting.
         {"EHLO and HELO refused",
-         {Say("220 test\r\n"), Hear(), Say("500 5.5.2 what\r\n"), Hear(),
-          Say("501 who are you\r\n")},
-         nullptr,
-         u"501:SMTP server error",
-         false,
-         Ehlo() + Helo()},
+         then({Say("220 test\r\n"), Hear(), Say("500 5.5.2 what\r\n"), Hear(),
+               Say("501-who are\r\n501 you\x01\xE4\r\n")},
+              quit),
+         nullptr, u"501:SMTP server error", u"501-who are 501 you??", false,
+         Ehlo() + Helo() + "QUIT\r\n"},
         {"replies without a code",
-         {Say("220 test\r\n"), Hear(), Say("hello\r\n"), Hear(), Say("hello\r\n")},
-         nullptr,
-         u"0:SMTP server error",
-         false,
-         Ehlo() + Helo()},
+         then({Say("220 test\r\n"), Hear(), Say("hello\r\n"), Hear(), Say("hello\r\n")}, quit),
+         nullptr, u"0:SMTP server error", u"hello", false, Ehlo() + Helo() + "QUIT\r\n"},
         {"AUTH LOGIN refused", after({Hear(), Say("502 5.5.1 not implemented\r\n")}), login,
-         u"502:SMTP server didn't need to auth login.", true, auth},
+         u"502:SMTP server didn't need to auth login.", u"502 5.5.1 not implemented", true, auth},
         {"user refused", after({Hear(), Say("334 VXNlcm5hbWU6\r\n"), Hear(), Say("500 no\r\n")}),
-         login, u"500:SMTP user not exist.", true, auth + "dXNlcg==\r\n"},
+         login, u"500:SMTP user not exist.", u"500 no", true, auth + "dXNlcg==\r\n"},
         {"password refused",
          after({Hear(), Say("334 VXNlcm5hbWU6\r\n"), Hear(), Say("334 UGFzc3dvcmQ6\r\n"), Hear(),
                 Say("535 5.7.8 Authentication credentials invalid\r\n")}),
-         login, u"535:SMTP password error.", true, auth + "dXNlcg==\r\nc2VjcmV0\r\n"},
-        {"sender refused", after({Hear(), Say("550 no\r\n")}), send, u"550:SMTP server error", true,
-         mailFrom},
+         login, u"535:SMTP password error.", u"535 5.7.8 Authentication credentials invalid", true,
+         auth + "dXNlcg==\r\nc2VjcmV0\r\n"},
+        // A server that echoes what it was sent: the password never reaches the caller.
+        {"password refused with an echo",
+         after({Hear(), Say("334 VXNlcm5hbWU6\r\n"), Hear(), Say("334 UGFzc3dvcmQ6\r\n"), Hear(),
+                Say("535 bad c2VjcmV0 (secret)\r\n")}),
+         login, u"535:SMTP password error.", u"535 bad *** (***)", true,
+         auth + "dXNlcg==\r\nc2VjcmV0\r\n"},
+        {"sender refused", after({Hear(), Say("550 no\r\n")}), send, u"550:SMTP server error",
+         u"550 no", true, mailFrom},
         {"recipient refused",
          after({Hear(), Say("250 OK\r\n"), Hear(), Say("550 no such user\r\n")}), send,
-         u"550:SMTP server error", true, mailFrom + "RCPT TO: <a@example.cn>\r\n"},
+         u"550:SMTP server error", u"550 no such user", true,
+         mailFrom + "RCPT TO: <a@example.cn>\r\n"},
         {"no recipients, DATA refused",
          after({Hear(), Say("250 OK\r\n"), Hear(), Say("503 5.5.1 need RCPT\r\n")}), sendToNobody,
-         u"503:SMTP DATA error.", true, mailFrom + "DATA\r\n"},
+         u"503:SMTP DATA error.", u"503 5.5.1 need RCPT", true, mailFrom + "DATA\r\n"},
         {"message refused",
          after({Hear(), Say("250 OK\r\n"), Hear(), Say("250 OK\r\n"), Hear(), Say("354 go\r\n"),
                 HearMessage(), Say("554 spam\r\n")}),
-         send, u"554:SMTP server error", true,
+         send, u"554:SMTP server error", u"554 spam", true,
          mailFrom + "RCPT TO: <a@example.cn>\r\nDATA\r\n" + Message(TestMail({u"a@example.cn"}))},
     };
     for (const Case& c : cases) {
@@ -167,6 +176,7 @@ TEST(Session, EveryRejectedReplyLeavesItsText) {
                 EXPECT_EQ(c.run(*session), 0);
             }
             EXPECT_EQ(session->GetLastError(), c.error);
+            EXPECT_EQ(session->GetReason(), c.reason) << Utf8(session->GetReason());
             EXPECT_EQ(session->IsConnected(), c.connected);
         }
         EXPECT_EQ(server.Received(), c.sent + (c.connected ? "QUIT\r\n" : ""));
@@ -391,10 +401,10 @@ TEST(Session, WholeRepliesAcrossSegmentsAndLines) {
          u"OK",
          Ehlo() + Helo()},
         {"a greeting refused on its last line",
-         {Say("220-test\r\n554 no service\r\n")},
+         {Say("220-test\r\n554 no service\r\n"), Hear(), Say("221 Bye\r\n")},
          false,
          u"Server didn't respond.",
-         ""},
+         "QUIT\r\n"},
         // A reply beyond the bound ends the conversation: nothing after it can be in step.
         {"a reply longer than any reply may be",
          {Say("220 test\r\n"), Hear(), Say("250-" + tooLong + "\r\n250 ok\r\n")},
@@ -441,6 +451,60 @@ TEST(Session, ServerRefusingEhloIsGreetedWithHelo) {
 
 // An address or subject holding a line break would end its command or header line and
 // start one of the sender's choosing; such a mail is refused before anything is sent.
+// The login follows what the reply to EHLO lists: LOGIN first, then PLAIN, and nothing at
+// all, not even the user name, when it lists neither.
+TEST(Session, LoginMechanismFollowsTheOffer) {
+    const std::vector<Step> login = {Hear(), Say("334 VXNlcm5hbWU6\r\n"),
+                                     Hear(), Say("334 UGFzc3dvcmQ6\r\n"),
+                                     Hear(), Say("235 OK\r\n")};
+    const std::vector<Step> plain = {Hear(), Say("334 \r\n"), Hear(), Say("235 OK\r\n")};
+    const std::string loginSent = "AUTH LOGIN\r\ndXNlcg==\r\nc2VjcmV0\r\n";
+    // Base64 of NUL, "user", NUL, "secret".
+    const std::string plainSent = "AUTH PLAIN\r\nAHVzZXIAc2VjcmV0\r\n";
+    struct Case {
+        const char* name;
+        std::string ehloReply;
+        std::vector<Step> exchange;
+        int result;
+        const char16_t* reason;
+        std::string sent;  // after EHLO, before QUIT
+    };
+    const Case cases[] = {
+        {"none listed", "250-test\r\n250 SIZE 1000\r\n", login, 1, u"OK", loginSent},
+        {"both", "250-test\r\n250 AUTH PLAIN LOGIN\r\n", login, 1, u"OK", loginSent},
+        {"the older form", "250-test\r\n250 AUTH=LOGIN\r\n", login, 1, u"OK", loginSent},
+        {"only PLAIN", "250-test\r\n250-AUTH CRAM-MD5 plain\r\n250 8BITMIME\r\n", plain, 1, u"OK",
+         plainSent},
+        {"PLAIN refused",
+         "250-test\r\n250 AUTH PLAIN\r\n",
+         {Hear(), Say("334 \r\n"), Hear(), Say("535 5.7.8 no\r\n")},
+         0,
+         u"535 5.7.8 no",
+         plainSent},
+        {"neither",
+         "250-test\r\n250 AUTH CRAM-MD5 XOAUTH2\r\n",
+         {},
+         0,
+         u"SMTP server offers no usable login",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Step> script = {Say("220 test\r\n"), Hear(), Say(c.ehloReply)};
+        script.insert(script.end(), c.exchange.begin(), c.exchange.end());
+        script.push_back(Hear());
+        script.push_back(Say("221 Bye\r\n"));
+        ScriptedServer server(script);
+        {
+            auto session = NewSession();
+            ASSERT_EQ(session->Connect(u"127.0.0.1", server.port()), 1);
+            EXPECT_EQ(session->Login(u"user", u"secret"), c.result);
+            EXPECT_EQ(session->GetReason(), c.reason) << Utf8(session->GetReason());
+        }
+        EXPECT_EQ(server.Received(), Ehlo() + c.sent + "QUIT\r\n");
+    }
+}
+
 TEST(Session, LineBreaksInAddressesAndSubjectAreRefused) {
     struct Case {
         const char* name;

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "textcodec/mail_charset.h"
 #include "textmail.h"
 
 namespace {
 
 using std::chrono::sys_seconds;
 
-// A mail whose Date is fixed, so the whole built text can be compared.
+// A mail whose Date and Message-ID are fixed, so the whole built text can be compared.
 class FixedDateMail : public CTextMail {
   public:
     std::u16string GetDate() override { return u"Mon, 1 Mar 2021 09:05:03 -0000"; }
+    std::u16string MakeMessageId() override { return u"1.2@zembra.test"; }
 };
 
 std::string Built(CTextMail& mail) {
@@ -20,8 +27,11 @@ std::string Built(CTextMail& mail) {
     return std::string(mail.GetData(), static_cast<std::size_t>(mail.GetLength()));
 }
 
-std::string Header(const std::string& to, const std::string& subject) {
+std::string Header(const std::string& to, const std::string& subject,
+                   const std::string& subjectCharset = "GB2312",
+                   const std::string& bodyCharset = "GB2312") {
     return "Date: Mon, 1 Mar 2021 09:05:03 -0000\r\n"
+           "Message-ID: <1.2@zembra.test>\r\n"
            "From: <ip@example.cn>\r\n"
            "X-Mailer: Tavo SMTP\r\n"
            "Reply-To: <ip@example.cn>\r\n"
@@ -29,11 +39,13 @@ std::string Header(const std::string& to, const std::string& subject) {
            "To: " +
            to +
            "\r\n"
-           "Subject: =?GB2312?B?" +
-           subject +
+           "Subject: =?" +
+           subjectCharset + "?B?" + subject +
            "?=\r\n"
            "MIME-Version: 1.0\r\n"
-           "Content-Type:text/plain; charset=GB2312\r\n"
+           "Content-Type:text/plain; charset=" +
+           bodyCharset +
+           "\r\n"
            "Content-Transfer-Encoding: base64\r\n"
            "\r\n";
 }
@@ -121,6 +133,90 @@ TEST(TextMail, EdgesOfSubjectRecipientsAndBody) {
         mail.strMailSubject = c.subject;
         mail.strBody = c.body;
         EXPECT_EQ(Built(mail), c.expected) << c.name;
+    }
+}
+
+// The bytes do not depend on the system's code page (the Windows suite runs this under
+// code page 936 and 1252): GB2312 while it holds every character, GB18030 otherwise.
+TEST(MailCharset, Gb2312WhereItFitsGb18030Elsewhere) {
+    struct Case {
+        std::u16string text;
+        std::string bytes;
+        const char16_t* charset;
+    };
+    const Case cases[] = {
+        {u"", "", u"GB2312"},
+        {u"IP 1.2.3.4", "IP 1.2.3.4", u"GB2312"},
+        {u"IP地址变了", "IP\xb5\xd8\xd6\xb7\xb1\xe4\xc1\xcb", u"GB2312"},
+        {u"镕", "\xe9\x46", u"GB18030"},  // GBK, not GB2312
+        {u"€", "\xa2\xe3", u"GB18030"},
+        {u"😀", "\x94\x39\xfc\x36", u"GB18030"},
+        {u"한국", "\x83\x36\x84\x33\x82\x37\xf4\x30", u"GB18030"},
+        // GB2312 gives these codes to other characters than GB18030 does.
+        {u"—", "\xa1\xaa", u"GB18030"},
+        {u"·", "\xa1\xa4", u"GB18030"},
+        {u"ḿ", "\x81\x35\xf4\x37", u"GB18030"},
+        {u"a\u0080b",
+         "a\x81\x30\x81\x30"
+         "b",
+         u"GB18030"},
+        {u"\u4dae", "\xfe\x9f", u"GB18030"},
+        {u"\uffff", "\x84\x31\xa4\x39", u"GB18030"},
+        {u"\U0010FFFF", "\xe3\x32\x9a\x35", u"GB18030"},
+        // Half a surrogate pair stands for no character.
+        {std::u16string{u'a', char16_t{0xD83D}, u'b'}, "a?b", u"GB2312"},
+    };
+    for (const Case& c : cases) {
+        const MailText text = EncodeMailText(c.text);
+        EXPECT_EQ(text.bytes, c.bytes) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(std::u16string(text.charset), c.charset) << testing::PrintToString(c.bytes);
+    }
+}
+
+#ifdef _WIN32
+// The run is under the code page it is meant for (ZEMBRA_EXPECT_ACP, 936 when unset).
+TEST(MailCharset, RunsUnderTheIntendedCodePage) {
+    const char* expected = std::getenv("ZEMBRA_EXPECT_ACP");
+    EXPECT_EQ(GetACP(), expected != nullptr ? static_cast<UINT>(std::atoi(expected)) : 936u);
+}
+#endif
+
+TEST(TextMail, SubjectAndBodyEachCarryTheLabelOfTheirBytes) {
+    FixedDateMail mail;
+    mail.strFrom = u"ip@example.cn";
+    mail.strMailSubject = u"IP地址变了";
+    mail.strBody = u"新地址：1.2.3.4 镕€😀";
+    EXPECT_EQ(Built(mail), Header("", "SVC12Na3seTByw==", "GB2312", "GB18030") +
+                               "0MK12Na3o7oxLjIuMy40IOlGouOUOfw2\r\n.\r\n");
+    mail.strMailSubject = u"镕";
+    mail.strBody = u"IP地址变了";
+    EXPECT_EQ(Built(mail), Header("", "6UY=", "GB18030", "GB2312") + "SVC12Na3seTByw==\r\n.\r\n");
+}
+
+TEST(TextMail, MessageIdIsNewForEachMailAndKeptByItsMail) {
+    auto idOf = [](const std::string& text) {
+        const std::string field = "\r\nMessage-ID: <";
+        const std::size_t start = text.find(field);
+        EXPECT_NE(start, std::string::npos) << text;
+        const std::size_t from = start + field.size();
+        return text.substr(from, text.find(">\r\n", from) - from);
+    };
+    CTextMail first;
+    CTextMail second;
+    const std::string id = idOf(Built(first));
+    EXPECT_EQ(idOf(Built(first)), id);
+    EXPECT_NE(idOf(Built(second)), id);
+    // Right after the Date line; random@host, nothing a header could not hold.
+    const std::string text = Built(first);
+    EXPECT_EQ(text.find("\r\nMessage-ID: <"), text.find("\r\n"));
+    const std::size_t at = id.find('@');
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GE(at, 17u);
+    EXPECT_LT(at + 1, id.size());
+    for (char c : id) {
+        EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '-' || c == '@')
+            << id;
     }
 }
 

@@ -86,23 +86,26 @@ TEST_F(MailOverTls, FailuresCarryTheirReason) {
         const ServerCertificate* certificate;
         const char* server;
         const char16_t* error;
+        const char16_t* reason;  // what the caller is told, in the IP query's words for TLS
         bool refuseEhlo = false;
     };
     const Case cases[] = {
         {"TLS, untrusted", SmtpServer::Tls::kImplicit, &pki->untrusted, "smtps://127.0.0.1",
-         u"Server certificate not trusted"},
+         u"Server certificate not trusted", u"证书不受信任."},
         {"STARTTLS, untrusted", SmtpServer::Tls::kStartTls, &pki->untrusted, "starttls://127.0.0.1",
-         u"Server certificate not trusted"},
+         u"Server certificate not trusted", u"证书不受信任."},
         {"TLS, another name", SmtpServer::Tls::kImplicit, &pki->nameOnly, "smtps://127.0.0.1",
-         u"Server certificate doesn't match the server name"},
+         u"Server certificate doesn't match the server name", u"证书与主机名不符."},
         {"STARTTLS, another name", SmtpServer::Tls::kStartTls, &pki->nameOnly,
-         "starttls://127.0.0.1", u"Server certificate doesn't match the server name"},
+         "starttls://127.0.0.1", u"Server certificate doesn't match the server name",
+         u"证书与主机名不符."},
         {"TLS to a plain server", SmtpServer::Tls::kNone, nullptr, "smtps://127.0.0.1",
-         u"TLS handshake failed"},
+         u"TLS handshake failed", u"TLS握手失败."},
         {"STARTTLS from a plain server", SmtpServer::Tls::kNone, nullptr, "starttls://127.0.0.1",
-         u"SMTP server doesn't offer STARTTLS"},
+         u"SMTP server doesn't offer STARTTLS", u"SMTP server doesn't offer STARTTLS"},
         {"STARTTLS from a server that refuses EHLO", SmtpServer::Tls::kNone, nullptr,
-         "starttls://127.0.0.1", u"SMTP server doesn't offer STARTTLS", true},
+         "starttls://127.0.0.1", u"SMTP server doesn't offer STARTTLS",
+         u"SMTP server doesn't offer STARTTLS", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,13 +120,14 @@ TEST_F(MailOverTls, FailuresCarryTheirReason) {
         auto session = NewSession();
         EXPECT_EQ(session->Connect(Wide(c.server).c_str(), server.port()), 0);
         EXPECT_EQ(session->GetLastError(), c.error) << Utf8(session->GetLastError());
+        EXPECT_EQ(session->GetReason(), c.reason) << Utf8(session->GetReason());
         EXPECT_FALSE(session->IsConnected());
         EXPECT_EQ(session->Login(u"zembra", u"s3cret:pass"), 0);
     }
 }
 
-// What a server without STARTTLS receives in STARTTLS mode: the greeting's EHLO and nothing
-// else, whether it refuses EHLO (and so cannot offer STARTTLS), offers other extensions
+// What a server without STARTTLS receives in STARTTLS mode: the greeting's EHLO and QUIT,
+// nothing else, whether it refuses EHLO (and so cannot offer STARTTLS), offers other extensions
 // only, or refuses the STARTTLS it offered. The credentials never reach it.
 TEST(StartTlsRequired, NoCredentialReachesAServerWithoutIt) {
     struct Case {
@@ -134,18 +138,19 @@ TEST(StartTlsRequired, NoCredentialReachesAServerWithoutIt) {
     };
     const Case cases[] = {
         {"EHLO refused",
-         {Say("220 old\r\n"), Hear(), Say("502 5.5.1 unknown\r\n")},
+         {Say("220 old\r\n"), Hear(), Say("502 5.5.1 unknown\r\n"), Hear(), Say("221 Bye\r\n")},
          u"SMTP server doesn't offer STARTTLS",
-         Ehlo()},
+         Ehlo() + "QUIT\r\n"},
         {"not offered",
-         {Say("220 test\r\n"), Hear(), Say("250-test\r\n250-AUTH LOGIN\r\n250 STARTTLSX\r\n")},
+         {Say("220 test\r\n"), Hear(), Say("250-test\r\n250-AUTH LOGIN\r\n250 STARTTLSX\r\n"),
+          Hear(), Say("221 Bye\r\n")},
          u"SMTP server doesn't offer STARTTLS",
-         Ehlo()},
+         Ehlo() + "QUIT\r\n"},
         {"offered, then refused",
          {Say("220 test\r\n"), Hear(), Say("250-test\r\n250-starttls\r\n250 AUTH LOGIN\r\n"),
-          Hear(), Say("454 4.7.0 TLS not available\r\n")},
+          Hear(), Say("454 4.7.0 TLS not available\r\n"), Hear(), Say("221 Bye\r\n")},
          u"454:SMTP server refused STARTTLS",
-         Ehlo() + "STARTTLS\r\n"},
+         Ehlo() + "STARTTLS\r\nQUIT\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,14 +168,19 @@ TEST(StartTlsRequired, NoCredentialReachesAServerWithoutIt) {
 
 // The program's calls through the exports against a server without STARTTLS.
 TEST(StartTlsRequired, ExportsSendNoAuthLogin) {
-    ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250-test\r\n250 AUTH LOGIN\r\n")});
+    ScriptedServer server({Say("220 test\r\n"), Hear(), Say("250-test\r\n250 AUTH LOGIN\r\n"),
+                           Hear(), Say("221 Bye\r\n")});
     SMTP_HANDLE handle = SMTP_Create();
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(SMTP_Connect(handle, u"starttls://127.0.0.1", server.port()), 0);
+    SMTP_CHAR reason[100] = {};
+    EXPECT_EQ(SMTP_GetLastError(handle, reason, 100), 1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(reason)),
+              u"SMTP server doesn't offer STARTTLS");
     EXPECT_EQ(SMTP_Login(handle, u"zembra", u"s3cret:pass"), 0);
     EXPECT_EQ(SMTP_SendTextMail(handle, u"s", u"b", u"ip@example.cn", u"a@example.cn"), 0);
     EXPECT_EQ(SMTP_Destroy(handle), 1);
-    EXPECT_EQ(server.Received(), Ehlo());
+    EXPECT_EQ(server.Received(), Ehlo() + "QUIT\r\n");
 }
 
 }  // namespace

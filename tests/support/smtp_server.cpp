@@ -49,6 +49,11 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
     if (refuseEhlo_) {
         spec.argv.push_back("--refuse-ehlo");
     }
+    if (auth_ == Auth::kNone) {
+        spec.argv.push_back("--no-auth");
+    } else if (auth_ == Auth::kPlainOnly) {
+        spec.argv.push_back("--plain-only");
+    }
     if (tls_ != Tls::kNone) {
         spec.argv.insert(spec.argv.end(),
                          {"--tls", tls_ == Tls::kStartTls ? "starttls" : "implicit", "--cert",

@@ -1,5 +1,6 @@
 // A real SMTP server for the tests: aiosmtpd (smtp_server.py, run with Debian's Python)
-// on a free loopback port, taking AUTH LOGIN for one user, writing every mail it takes
+// on a free loopback port, taking AUTH LOGIN and PLAIN (or only PLAIN, or no login at all)
+// for one user, writing every mail it takes
 // into a temporary folder, and stopped by its pid.
 #pragma once
 
@@ -24,6 +25,13 @@ class SmtpServer {
 
     // Before Start: speak TLS with this certificate and key (PEM files).
     void UseTls(Tls mode, const std::string& certFile, const std::string& keyFile);
+    enum class Auth {
+        kLoginAndPlain,  // AUTH LOGIN and AUTH PLAIN offered
+        kPlainOnly,      // only AUTH PLAIN offered
+        kNone,           // no AUTH at all: a relay that takes mail without a login
+    };
+    // Before Start: which logins the server offers.
+    void OfferAuth(Auth auth) { auth_ = auth; }
     // Before Start: a server of the old protocol, which refuses EHLO and takes AUTH after HELO.
     void RefuseEhlo() { refuseEhlo_ = true; }
     // False, with the reason in Error(), when the server does not come up.
@@ -49,6 +57,7 @@ class SmtpServer {
     std::string dir_;
     Tls tls_ = Tls::kNone;
     bool refuseEhlo_ = false;
+    Auth auth_ = Auth::kLoginAndPlain;
     std::string certFile_;
     std::string keyFile_;
     int port_ = 0;

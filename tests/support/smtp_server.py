@@ -3,7 +3,8 @@ after EHLO only (as Exim and OpenSMTPD: not after HELO), one accepted user. Plai
 default (AUTH without TLS); with --tls starttls it offers STARTTLS and takes nothing but
 EHLO, STARTTLS and QUIT before it; with --tls implicit it speaks TLS from the first byte.
 With --refuse-ehlo it is a server of the old protocol: EHLO is refused, AUTH taken after
-HELO. Each mail it takes is written to DIR as
+HELO. With --plain-only AUTH PLAIN is the only login offered; with --no-auth there is none
+(AUTH is refused as not enabled) and mail is taken from anyone. Each mail it takes is written to DIR as
 N.envelope (sender, recipients, login, subject; UTF-8), N.body (the decoded body, UTF-8)
 and N.eml (the raw bytes). Prints "PORT n" once it listens; runs until SIGTERM."""
 
@@ -73,6 +74,8 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--refuse-ehlo", action="store_true")
+    parser.add_argument("--plain-only", action="store_true")
+    parser.add_argument("--no-auth", action="store_true")
     args = parser.parse_args()
 
     context = None
@@ -99,7 +102,9 @@ def main():
         return kind(recorder, hostname="zembra-test", auth_require_tls=starttls,
                     tls_context=context if starttls else None,
                     require_starttls=starttls,
-                    authenticator=authenticator, loop=loop)
+                    authenticator=None if args.no_auth else authenticator,
+                    auth_exclude_mechanism=["LOGIN"] if args.plain_only else None,
+                    loop=loop)
 
     implicit = context if args.tls == "implicit" else None
     server = loop.run_until_complete(

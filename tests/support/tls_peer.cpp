@@ -49,7 +49,8 @@ bool TlsPeer::Start(const std::string& certFile, const std::string& keyFile,
         return false;
     }
     dir_ = pattern;
-    const char* endName = end == End::kNotify ? "notify" : end == End::kCut ? "cut" : "stall";
+    constexpr const char* kEndNames[] = {"notify", "cut", "stall", "answer"};
+    const char* endName = kEndNames[static_cast<int>(end)];
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         error_ = "no pipe";

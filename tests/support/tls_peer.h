@@ -10,7 +10,7 @@
 
 class TlsPeer {
   public:
-    enum class End { kNotify, kCut, kStall };
+    enum class End { kNotify, kCut, kStall, kAnswer };
 
     TlsPeer() = default;
     ~TlsPeer();

@@ -1,5 +1,5 @@
 """Checks the two Windows deliverables as objdump sees them: SMTP.dll exports exactly the
-seven functions of smtp.h, undecorated; zembra.exe is a desktop (GUI subsystem) program
+eight functions of smtp.h (the seven of the design and SMTP_GetLastError), undecorated; zembra.exe is a desktop (GUI subsystem) program
 that loads SMTP.dll through its import table.
 
 Usage: deliverables_check.py OBJDUMP SMTP.dll zembra.exe"""
@@ -9,7 +9,7 @@ import subprocess
 import sys
 
 EXPORTS = {"SMTP_Create", "SMTP_Connect", "SMTP_Login", "SMTP_SendTextMail",
-           "SMTP_Disconnect", "SMTP_Destroy", "SMTP_Debug"}
+           "SMTP_Disconnect", "SMTP_Destroy", "SMTP_Debug", "SMTP_GetLastError"}
 
 
 def headers(objdump, path):
@@ -37,7 +37,7 @@ def main():
     failures = []
     names = exports(headers(objdump, dll))
     if sorted(names) != sorted(EXPORTS):
-        failures.append("SMTP.dll exports %s, not the seven of smtp.h" % sorted(names))
+        failures.append("SMTP.dll exports %s, not the eight of smtp.h" % sorted(names))
     program = headers(objdump, exe)
     if not re.search(r"^Subsystem\s+00000002", program, re.M):
         failures.append("zembra.exe is not a desktop (GUI subsystem) program")

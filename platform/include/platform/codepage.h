@@ -10,6 +10,9 @@ namespace plat {
 // is made once, in the converter.
 inline constexpr unsigned kCpAcp = 0;
 inline constexpr unsigned kCpUtf8 = 65001;
+// Simplified Chinese (GBK), on every system whatever its own code page; on Linux the same
+// converter as kCpAcp.
+inline constexpr unsigned kCpGbk = 936;
 
 // Converts srcLen UTF-16 units (-1: up to and including the terminating NUL) into the
 // code page. With dstCap 0 only the needed size is returned. Returns the number of bytes

@@ -46,8 +46,9 @@ int TlsRecv(TLS tls, char* buffer, int len, Deadline deadline = Deadline::max())
 // Like TlsRecv, but leaves the bytes in the session for the next TlsRecv.
 int TlsPeek(TLS tls, char* buffer, int len, Deadline deadline = Deadline::max());
 
-// Sends close_notify (without waiting for the peer's; bounded by the deadline of the last
-// call) and frees the session; the socket stays open and is closed after it. Null is
+// Sends close_notify and waits a short while (at most a second, and never past the
+// deadline of the last call) for the peer's, so the connection ends without a reset; then
+// frees the session; the socket stays open and is closed after it. Null is
 // ignored.
 void TlsClose(TLS tls);
 
