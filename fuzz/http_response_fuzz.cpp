@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "check.h"
-#include "iplookup/byte_stream.h"
 #include "iplookup/http_client.h"
 #include "iplookup/page_fetch.h"
+#include "platform/stream.h"
 #include "segments.h"
 
 namespace {
 
 // Hands out the segments one receive at a time (a receive never spans two), then reports
 // the peer's close.
-class SegmentStream : public ByteStream {
+class SegmentStream : public plat::ByteStream {
   public:
     explicit SegmentStream(const std::vector<std::string>& segments) : segments_(segments) {}
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -109,22 +110,13 @@ HttpClient::~HttpClient() {
 }
 
 bool HttpClient::closeSocket() {
-    if (sock == plat::kInvalidSocket) {
-        // An attached stream without a socket of ours ends here all the same.
-        if (!connected) {
-            return false;
-        }
-    } else {
-        // Our close_notify goes out while the socket is still ours.
-        tlsStream_.close();
-        if (plat::CloseSocket(sock) == plat::kSocketError) {
-            return false;
-        }
+    // An attached stream without a connection of ours ends here all the same.
+    if (!connected && !net_.isOpen()) {
+        return false;
     }
-    sock = plat::kInvalidSocket;
+    net_.close();
     connected = false;
     stream_ = nullptr;
-    socketStream_.reset();
     return true;
 }
 
@@ -148,38 +140,31 @@ bool HttpClient::reset() {
 
 bool HttpClient::connect(const char* host, std::uint16_t port_) {
     if (host == nullptr) {
+        connectError = plat::NetError::kNameNotFound;
         return false;
     }
     if (connected && !reset()) {
         return false;
     }
     port = port_;
-    // Port 0 names no service: a URL with a bad port ends here.
-    if (port_ == 0) {
+    net_.setDeadline(deadline);
+    connectError = net_.open(host, port_, family);
+    if (connectError != plat::NetError::kNone) {
         return false;
     }
-    std::uint32_t address = 0;
-    if (!plat::ResolveIPv4(host, &address)) {
-        return false;
-    }
-    if (plat::Connect(sock, address, port_, deadline) != 0) {
-        return false;
-    }
-    socketStream_.emplace(sock, deadline);
-    attach(*socketStream_);
+    attach(net_);
     return true;
 }
 
 bool HttpClient::startTls(const char* host, plat::TlsError* error) {
-    if (!connected || sock == plat::kInvalidSocket ||
-        !tlsStream_.open(sock, host, deadline, error)) {
+    if (!connected || !net_.isOpen()) {
+        *error = plat::TlsError::kHandshake;
         return false;
     }
-    attach(tlsStream_);
-    return true;
+    return net_.startTls(host, error);
 }
 
-void HttpClient::attach(ByteStream& stream) {
+void HttpClient::attach(plat::ByteStream& stream) {
     stream_ = &stream;
     connected = true;
 }

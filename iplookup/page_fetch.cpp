@@ -13,18 +13,35 @@ namespace {
 constexpr std::int32_t kPageLimitKb = kMaxPage / 1024;
 constexpr char kFieldLocation[] = "Location";
 
-// The socket, the connection and, for an https source, the encrypted channel over it; each
-// failure logged.
+std::u16string_view HostWithoutBrackets(std::u16string_view host) {
+    if (host.size() >= 2 && host.front() == u'[' && host.back() == u']') {
+        return host.substr(1, host.size() - 2);
+    }
+    return host;
+}
+
+// The connection and, for an https source, the encrypted channel over it; each failure
+// logged.
 bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
           const std::string& server) {
-    client.sock = plat::CreateTcpSocket();
-    if (client.sock == plat::kInvalidSocket) {
+    // A system out of sockets is told before the connection is announced.
+    const plat::SOCKET probe = plat::CreateTcpSocket();
+    if (probe == plat::kInvalidSocket) {
         LogMessage(kNoSocket);
         return false;
     }
+    plat::CloseSocket(probe);
     LogMessage(kConnecting, source, kConnectingEnd);
     if (!client.connect(server.c_str(), url.nPort)) {
+        if (client.connectError == plat::NetError::kNoSocket) {
+            LogMessage(kNoSocket);
+            return false;
+        }
         LogMessage(kNoConnect, url.strServer, u':', unsigned{url.nPort}, kNoConnectEnd);
+        if (client.connectError == plat::NetError::kNoAddressInFamily &&
+            client.family == plat::Family::kIPv4) {
+            LogMessage(u'[', HostWithoutBrackets(url.strServer), kNoIPv4Address);
+        }
         return false;
     }
     if (url.bTls) {

@@ -8,6 +8,8 @@ inline constexpr char16_t kConnecting[] = u"正在连接到IP源: ";
 inline constexpr char16_t kConnectingEnd[] = u" ...\r\n";
 inline constexpr char16_t kNoConnect[] = u"无法连接到 [";
 inline constexpr char16_t kNoConnectEnd[] = u"].\r\n";
+// After kNoConnect, for a source whose name has addresses, but no IPv4 one.
+inline constexpr char16_t kNoIPv4Address[] = u"] 没有IPv4地址.\r\n";
 // An https source: why no encrypted connection was made, after the server and port.
 inline constexpr char16_t kTlsFailed[] = u"与 [";
 inline constexpr char16_t kTlsFailedMid[] = u"] 建立加密连接失败: ";

@@ -38,12 +38,12 @@ FetchFailure Ask(HttpClient& client, const UrlParts& url, const HttpRequest& req
     if (client.buildRequest(object.c_str(), server.c_str(), request, nullptr) == nullptr) {
         return FetchFailure::BadRequest;
     }
-    client.sock = plat::CreateTcpSocket();
-    if (client.sock == plat::kInvalidSocket) {
-        return FetchFailure::NoSocket;
-    }
+    // Every address of the name, IPv6 and IPv4.
+    client.family = plat::Family::kAny;
     if (!client.connect(server.c_str(), url.nPort)) {
-        return FetchFailure::NoConnection;
+        answer.connectError = client.connectError;
+        return client.connectError == plat::NetError::kNoSocket ? FetchFailure::NoSocket
+                                                                : FetchFailure::NoConnection;
     }
     if (url.bTls && !client.startTls(server.c_str(), &answer.tlsError)) {
         return FetchFailure::Tls;

@@ -69,7 +69,12 @@ bool SplitUrl(std::u16string_view url, UrlParts& parts) {
         authority = authority.substr(at + 1);
     }
     std::u16string_view portText;
-    if (const auto colon = authority.rfind(u':'); colon != std::u16string_view::npos) {
+    // An IPv6 address stands in brackets, which the host keeps (the Host field carries
+    // them); its colons are no port's.
+    const auto hostEnd = authority.starts_with(u'[') ? authority.find(u']') : 0;
+    if (const auto colon = authority.rfind(u':');
+        colon != std::u16string_view::npos &&
+        (hostEnd == 0 || (hostEnd != std::u16string_view::npos && colon > hostEnd))) {
         portText = authority.substr(colon + 1);
         authority = authority.substr(0, colon);
     }

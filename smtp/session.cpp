@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -142,7 +143,7 @@ CSMTP::~CSMTP() {
         Disconnect();
     } catch (...) {
     }
-    conn.Close();
+    conn.close();
 }
 
 int CSMTP::Connect(const char16_t* server, int port) {
@@ -163,16 +164,17 @@ int CSMTP::Connect(const char16_t* server, int port) {
         strLastError = u"Not enough memory";
         return 0;
     }
-    conn.SetDeadline(plat::DeadlineIn(nSessionTimeout));
-    if (!conn.IsOpen() && !conn.Create()) {
-        strLastError = u"Unable to create the socket.";
-        Drop();
-        return 0;
-    }
+    conn.setDeadline(plat::DeadlineIn(nSessionTimeout));
     const ServerText target = SplitServerText(strServer);
     const std::string host = WideToAnsi(target.host.c_str());
-    if (!conn.Connect(host.c_str(), nPort)) {
-        strLastError = u"Unable to connect to server";
+    // A port that does not fit 16 bits would silently reach another service.
+    const plat::NetError failure =
+        nPort > 0 && nPort <= 65535
+            ? conn.open(host, static_cast<std::uint16_t>(nPort), plat::Family::kAny)
+            : plat::NetError::kRefused;
+    if (failure != plat::NetError::kNone) {
+        strLastError = failure == plat::NetError::kNoSocket ? u"Unable to create the socket."
+                                                            : u"Unable to connect to server";
         Drop();
         return 0;
     }
@@ -232,7 +234,7 @@ int CSMTP::GreetOverStartTls(const std::string& host) {
         strLastError = u"SMTP server doesn't offer STARTTLS";
         return 0;
     }
-    conn.Send(kStartTlsCommand, sizeof kStartTlsCommand - 1);
+    conn.send(kStartTlsCommand, sizeof kStartTlsCommand - 1);
     if (!CheckResponse(Reply::StartTls)) {
         return 0;
     }
@@ -252,7 +254,7 @@ int CSMTP::GreetOverStartTls(const std::string& host) {
 
 int CSMTP::StartTls(const std::string& host) {
     plat::TlsError error = plat::TlsError::kHandshake;
-    if (conn.StartTls(host.c_str(), &error)) {
+    if (conn.startTls(host, &error)) {
         return 1;
     }
     strLastError = TlsFailureText(error);
@@ -277,7 +279,7 @@ int CSMTP::Login(const char16_t* user, const char16_t* password) {
         }
         return LoginPlain(userBytes, passwordBytes);
     }
-    conn.Send(kAuthLogin, sizeof kAuthLogin - 1);
+    conn.send(kAuthLogin, sizeof kAuthLogin - 1);
     if (!CheckResponse(Reply::AuthLogin)) {
         return 0;
     }
@@ -294,7 +296,7 @@ int CSMTP::Login(const char16_t* user, const char16_t* password) {
 int CSMTP::LoginPlain(const std::string& user, const std::string& password) {
     // The credential follows the server's go-ahead, as with AUTH LOGIN, rather than the
     // command: a server that refuses AUTH PLAIN never sees it.
-    conn.Send(kAuthPlain, sizeof kAuthPlain - 1);
+    conn.send(kAuthPlain, sizeof kAuthPlain - 1);
     if (!CheckResponse(Reply::AuthPlain)) {
         return 0;
     }
@@ -335,11 +337,11 @@ void CSMTP::BeginOperation() {
 }
 
 void CSMTP::QuitAndDrop() {
-    if (bAnswered && conn.IsOpen()) {
+    if (bAnswered && conn.isOpen()) {
         // The QUIT's own reply is not the reason the session ended.
         const std::u16string error = strLastError;
         const std::u16string refusal = strRefusal;
-        conn.Send(kQuit, sizeof kQuit - 1);
+        conn.send(kQuit, sizeof kQuit - 1);
         ReceiveReply();
         strLastError = error;
         strRefusal = refusal;
@@ -371,7 +373,7 @@ int CSMTP::SendMail(CMail* mail) {
             return 0;
         }
     }
-    conn.Send(kData, sizeof kData - 1);
+    conn.send(kData, sizeof kData - 1);
     if (!CheckResponse(Reply::Data)) {
         return 0;
     }
@@ -382,7 +384,7 @@ int CSMTP::SendMail(CMail* mail) {
     const int length = mail->GetLength();
     int sent = 0;
     while (sent < length) {
-        const int n = conn.Send(data + sent, length - sent);
+        const int n = conn.send(data + sent, length - sent);
         if (n <= 0) {
             break;
         }
@@ -419,7 +421,7 @@ int CSMTP::Disconnect() {
         return 1;
     }
     BeginOperation();
-    conn.Send(kQuit, sizeof kQuit - 1);
+    conn.send(kQuit, sizeof kQuit - 1);
     const int result = CheckResponse(Reply::Quit);
     Drop();
     bConnected = 0;
@@ -449,11 +451,11 @@ int CSMTP::ReceiveReply() {
         if (nBuffered == kReplySize) {
             // Too long to be a reply; whatever follows could not be told apart from the
             // next one, so the conversation ends here.
-            conn.Close();
+            conn.close();
             nBuffered = 0;
             return kReceiveFailed;
         }
-        const int n = conn.Recv(pBuffer.get() + nBuffered, kReplySize - nBuffered);
+        const int n = conn.receive(pBuffer.get() + nBuffered, kReplySize - nBuffered);
         if (n < 0) {
             nBuffered = 0;
             return kReceiveFailed;
@@ -479,17 +481,17 @@ int CSMTP::ReceiveReply() {
 void CSMTP::SendText(const std::u16string& command) {
     // A command that did not go out shows up in the check of its reply.
     const std::string bytes = WideToAnsi(command.c_str());
-    conn.Send(bytes.data(), static_cast<int>(bytes.size()));
+    conn.send(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void CSMTP::SendCredential(const std::string& credential) {
     // A credential too long for its line goes out as an empty line; the reply decides.
     const std::string line = Base64Line(credential) + "\r\n";
-    conn.Send(line.data(), static_cast<int>(line.size()));
+    conn.send(line.data(), static_cast<int>(line.size()));
 }
 
 void CSMTP::Drop() {
-    conn.Close();
+    conn.close();
     pBuffer.reset();
     nBuffered = 0;
 }

@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
+#include <platform/stream.h>
+
 #include "mail.h"
-#include "mavsocket.h"
 #include "reply.h"
 
 class CSMTP {
@@ -109,6 +110,6 @@ class CSMTP {
     AuthOffer authOffer;        // the login mechanisms the reply to the last EHLO listed
     std::u16string strRefusal;  // the server's reply that failed the operation
     plat::TlsError tlsError = plat::TlsError::kNone;  // why TLS failed in the operation
-    CMavSocket conn;
+    plat::NetStream conn;  // every call bounded by the session's deadline
     int nSessionTimeout = kDefaultSessionTimeout;
 };

@@ -7,15 +7,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
-#include <utility>
 
-#include "platform/thread.h"
+#include "show_exchange.h"
 #include "utf8.h"
 
 namespace plat {
@@ -23,9 +22,6 @@ namespace plat {
 namespace {
 
 constexpr char kLockName[] = "/zembra.lock";
-constexpr char kShowRequest[] = "show\n";
-constexpr char kShowAnswer[] = "shown\n";
-
 // An abstract socket named after the lock file itself (its device and inode), so every
 // way of writing the folder's path leads to the same one, and nothing is left on disk.
 sockaddr_un SocketAddress(const std::string& name, socklen_t& length) {
@@ -45,48 +41,12 @@ bool PeerIsOurUser(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
 }
 
-void SetTimeouts(int fd, std::chrono::milliseconds limit) {
+void SetTimeouts(int fd, int ms) {
     timeval tv{};
-    tv.tv_sec = static_cast<time_t>(limit.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
+    tv.tv_sec = static_cast<time_t>(ms / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
-}
-
-std::string ReadSome(int fd) {
-    char buffer[64];
-    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
-bool SendAll(int fd, std::string_view text) {
-    return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-}
-
-struct Listener {
-    int fd;
-    std::function<void()> onShow;
-};
-
-void Answer(void* param) {
-    auto* listener = static_cast<Listener*>(param);
-    for (;;) {
-        const int peer = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (peer < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            break;
-        }
-        // A peer that says nothing must not hold up the next start.
-        SetTimeouts(peer, std::chrono::seconds(2));
-        if (PeerIsOurUser(peer) && ReadSome(peer) == kShowRequest) {
-            listener->onShow();
-            SendAll(peer, kShowAnswer);
-        }
-        close(peer);
-    }
-    close(listener->fd);
-    delete listener;
 }
 
 }  // namespace
@@ -126,50 +86,90 @@ SingleInstance::Claim SingleInstance::Take(const std::u16string& folder, std::st
     return Claim::First;
 }
 
-bool SingleInstance::Listen(std::function<void()> onShow) {
-    if (address_.empty() || !onShow)
-        return false;
+}  // namespace plat
+
+namespace plat::exchange {
+
+struct Listening {
+    int fd;
+};
+
+Listening* StartListening(const std::string& address) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        return nullptr;
+    }
     socklen_t length = 0;
-    const sockaddr_un address = SocketAddress(address_, length);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 4) != 0) {
+    const sockaddr_un at = SocketAddress(address, length);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&at), length) != 0 || listen(fd, 4) != 0) {
         close(fd);
+        return nullptr;
+    }
+    return new Listening{fd};
+}
+
+bool AcceptPeer(Listening& listening, Handle* peer) {
+    for (;;) {
+        const int fd = accept4(listening.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0 && PeerIsOurUser(fd)) {
+            *peer = fd;
+            return true;
+        }
+        if (fd >= 0) {
+            close(fd);
+        } else if (errno != EINTR && errno != ECONNABORTED) {
+            StopListening(&listening);
+            return false;
+        }
+    }
+}
+
+void EndPeer(Listening&, Handle peer) {
+    close(static_cast<int>(peer));
+}
+
+void StopListening(Listening* listening) {
+    close(listening->fd);
+    delete listening;
+}
+
+bool TryOpen(const std::string& address, int ms, Handle* peer, bool* tryAgain) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *tryAgain = false;
         return false;
     }
-    auto* listener = new Listener{fd, std::move(onShow)};
-    if (!BeginThread(Answer, listener)) {
+    SetTimeouts(fd, ms > 0 ? ms : 1);
+    socklen_t length = 0;
+    const sockaddr_un at = SocketAddress(address, length);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&at), length) != 0) {
         close(fd);
-        delete listener;
+        *tryAgain = true;
         return false;
     }
+    *peer = fd;
     return true;
 }
 
-bool SingleInstance::AskToShow() {
-    if (address_.empty())
-        return false;
-    socklen_t length = 0;
-    const sockaddr_un address = SocketAddress(address_, length);
-    // The other program may be starting still: it listens once its window exists.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    for (;;) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        SetTimeouts(fd, std::chrono::seconds(3));
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-            const bool shown =
-                PeerIsOurUser(fd) && SendAll(fd, kShowRequest) && ReadSome(fd) == kShowAnswer;
-            close(fd);
-            return shown;
-        }
-        close(fd);
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+bool TrustHolder(Handle peer) {
+    return PeerIsOurUser(static_cast<int>(peer));
 }
 
-}  // namespace plat
+void ClosePeer(Handle peer) {
+    close(static_cast<int>(peer));
+}
+
+std::string ReadSome(Handle peer, int ms) {
+    SetTimeouts(static_cast<int>(peer), ms);
+    char buffer[64];
+    const ssize_t n = recv(static_cast<int>(peer), buffer, sizeof(buffer), 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+bool SendAll(Handle peer, std::string_view text, int ms) {
+    SetTimeouts(static_cast<int>(peer), ms);
+    return send(static_cast<int>(peer), text.data(), text.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(text.size());
+}
+
+}  // namespace plat::exchange

@@ -1,9 +1,8 @@
 // The TLS backend on Linux: OpenSSL 3, loaded when the first session is made.
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 
+#include "platform/address.h"
 #include "platform/tls.h"
 #include "tls_openssl_api.h"
 
@@ -61,11 +60,6 @@ BIO_METHOD* SocketBioMethod(const openssl::Api& api) {
     return method;
 }
 
-bool IsDottedAddress(const char* host) {
-    in_addr unused{};
-    return inet_pton(AF_INET, host, &unused) == 1;
-}
-
 // Verification of the chain against the default roots and of the peer's name or address.
 bool Configure(const openssl::Api& api, TlsSession& session, const char* host) {
     session.ctx = api.SSL_CTX_new(api.TLS_client_method());
@@ -84,7 +78,7 @@ bool Configure(const openssl::Api& api, TlsSession& session, const char* host) {
         return false;
     }
     X509_VERIFY_PARAM* param = api.SSL_get0_param(session.ssl);
-    if (IsDottedAddress(host)) {
+    if (sys::IsAddressLiteral(host)) {
         // An address is checked against the certificate's IP entries and is no name for
         // SNI.
         return api.X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;

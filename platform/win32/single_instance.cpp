@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "platform/thread.h"
+#include "show_exchange.h"
 #include "win32/pipe_name.h"
 
 namespace plat {
@@ -18,13 +17,6 @@ namespace plat {
 namespace {
 
 constexpr wchar_t kLockName[] = L"\\zembra.lock";
-constexpr char kShowRequest[] = "show\n";
-constexpr char kShowAnswer[] = "shown\n";
-constexpr DWORD kPeerTimeoutMs = 2000;
-constexpr DWORD kAskTimeoutMs = 3000;
-// Longer than a silent peer may hold the pipe, so one such does not turn a start away.
-constexpr DWORD kWaitToListenMs = 5000;
-
 // The lock covers one byte far past the record, so a later start can still read the
 // record that the holder wrote.
 constexpr DWORD kLockOffsetHigh = 1;
@@ -95,93 +87,6 @@ bool TimedIo(HANDLE h, bool write, void* data, DWORD size, DWORD& done, DWORD li
     return ok != FALSE;
 }
 
-std::string ReadSome(HANDLE h, DWORD limit) {
-    char buffer[64];
-    DWORD got = 0;
-    return TimedIo(h, false, buffer, sizeof(buffer), got, limit) && got > 0
-               ? std::string(buffer, got)
-               : std::string();
-}
-
-bool SendAll(HANDLE h, std::string_view text, DWORD limit) {
-    std::string copy(text);
-    DWORD sent = 0;
-    return TimedIo(h, true, copy.data(), static_cast<DWORD>(copy.size()), sent, limit) &&
-           sent == copy.size();
-}
-
-struct Listener {
-    HANDLE pipe;
-    HANDLE connected;  // the event of the waiting ConnectNamedPipe
-    std::function<void()> onShow;
-};
-
-// Waits, without a timeout, for the next start to connect; false once the pipe is broken.
-bool AwaitClient(Listener& listener) {
-    for (;;) {
-        OVERLAPPED io{};
-        io.hEvent = listener.connected;
-        ::ResetEvent(io.hEvent);
-        if (::ConnectNamedPipe(listener.pipe, &io))
-            return true;
-        DWORD unused = 0;
-        switch (::GetLastError()) {
-            case ERROR_PIPE_CONNECTED:  // it came between DisconnectNamedPipe and now
-                return true;
-            case ERROR_IO_PENDING:
-                return ::GetOverlappedResult(listener.pipe, &io, &unused, TRUE) != FALSE;
-            case ERROR_NO_DATA:  // it came and went already
-                ::DisconnectNamedPipe(listener.pipe);
-                continue;
-            default:
-                return false;
-        }
-    }
-}
-
-// One pipe instance, kept for the life of the process and handed from one later start to
-// the next, so the name is never free for another process to take.
-void Answer(void* param) {
-    auto* listener = static_cast<Listener*>(param);
-    while (AwaitClient(*listener)) {
-        // A peer that says nothing must not hold up the next start.
-        if (ReadSome(listener->pipe, kPeerTimeoutMs) == kShowRequest) {
-            listener->onShow();
-            // Disconnecting drops what the peer has not read yet: its close is awaited
-            // (for a short while only, as it may never come).
-            if (SendAll(listener->pipe, kShowAnswer, kPeerTimeoutMs))
-                ReadSome(listener->pipe, kPeerTimeoutMs);
-        }
-        ::DisconnectNamedPipe(listener->pipe);
-    }
-    ::CloseHandle(listener->connected);
-    ::CloseHandle(listener->pipe);
-    delete listener;
-}
-
-// Opens the pipe of a program that listens; null when none does within limit ms. Until
-// the other program listens the pipe does not exist, and while it answers another start
-// its one instance is busy: both are waited out.
-HANDLE OpenPipe(const std::wstring& name, DWORD limit) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        // Identification only: the program at the other end cannot act as us.
-        HANDLE h = ::CreateFileW(
-            name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
-        if (h != INVALID_HANDLE_VALUE)
-            return h;
-        const DWORD why = ::GetLastError();
-        const DWORD spent = ::GetTickCount() - start;
-        if (spent >= limit || (why != ERROR_PIPE_BUSY && why != ERROR_FILE_NOT_FOUND))
-            return nullptr;
-        if (why == ERROR_PIPE_BUSY)
-            ::WaitNamedPipeW(name.c_str(), limit - spent);
-        else
-            ::Sleep(100);
-    }
-}
-
 }  // namespace
 
 SingleInstance::Claim SingleInstance::Take(const std::u16string& folder, std::string_view mode) {
@@ -221,9 +126,26 @@ SingleInstance::Claim SingleInstance::Take(const std::u16string& folder, std::st
     return Claim::First;
 }
 
-bool SingleInstance::Listen(std::function<void()> onShow) {
-    if (address_.empty() || !onShow)
-        return false;
+}  // namespace plat
+
+namespace plat::exchange {
+
+namespace {
+
+HANDLE Native(Handle h) {
+    return reinterpret_cast<HANDLE>(h);
+}
+
+}  // namespace
+
+// One pipe instance, kept for the life of the process and handed from one later start to
+// the next, so the name is never free for another process to take.
+struct Listening {
+    HANDLE pipe;
+    HANDLE connected;  // the event of the waiting ConnectNamedPipe
+};
+
+Listening* StartListening(const std::string& address) {
     // Only our own user may open the pipe (the system's default for a pipe also lets
     // everybody read it), and only from this machine.
     const std::wstring user = OurUser();
@@ -231,47 +153,114 @@ bool SingleInstance::Listen(std::function<void()> onShow) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (user.empty() || !::ConvertStringSecurityDescriptorToSecurityDescriptorW(
                             access.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
-        return false;
+        return nullptr;
     SECURITY_ATTRIBUTES security{sizeof(security), descriptor, FALSE};
     // The first instance of the name, or none: a pipe somebody else made first is theirs.
     HANDLE pipe = ::CreateNamedPipeW(
-        Wide(address_).c_str(),
+        Wide(address).c_str(),
         PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 64, 0,
         &security);
     ::LocalFree(descriptor);
     if (pipe == INVALID_HANDLE_VALUE)
-        return false;
+        return nullptr;
     HANDLE connected = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    auto* listener = connected ? new Listener{pipe, connected, std::move(onShow)} : nullptr;
-    if (!listener || !BeginThread(Answer, listener)) {
-        if (connected)
-            ::CloseHandle(connected);
+    if (!connected) {
         ::CloseHandle(pipe);
-        delete listener;
-        return false;
+        return nullptr;
     }
+    return new Listening{pipe, connected};
+}
+
+bool AcceptPeer(Listening& listening, Handle* peer) {
+    for (;;) {
+        OVERLAPPED io{};
+        io.hEvent = listening.connected;
+        ::ResetEvent(io.hEvent);
+        bool accepted = ::ConnectNamedPipe(listening.pipe, &io) != FALSE;
+        DWORD unused = 0;
+        if (!accepted) {
+            switch (::GetLastError()) {
+                case ERROR_PIPE_CONNECTED:  // it came between DisconnectNamedPipe and now
+                    accepted = true;
+                    break;
+                case ERROR_IO_PENDING:
+                    accepted = ::GetOverlappedResult(listening.pipe, &io, &unused, TRUE) != FALSE;
+                    break;
+                case ERROR_NO_DATA:  // it came and went already
+                    ::DisconnectNamedPipe(listening.pipe);
+                    continue;
+                default:
+                    break;
+            }
+        }
+        if (!accepted) {
+            StopListening(&listening);
+            return false;
+        }
+        *peer = reinterpret_cast<Handle>(listening.pipe);
+        return true;
+    }
+}
+
+void EndPeer(Listening& listening, Handle) {
+    ::DisconnectNamedPipe(listening.pipe);
+}
+
+void StopListening(Listening* listening) {
+    ::CloseHandle(listening->connected);
+    ::CloseHandle(listening->pipe);
+    delete listening;
+}
+
+// Until the other program listens the pipe does not exist, and while it answers another
+// start its one instance is busy: both are tried again.
+bool TryOpen(const std::string& address, int ms, Handle* peer, bool* tryAgain) {
+    const std::wstring name = Wide(address);
+    // Identification only: the program at the other end cannot act as us.
+    HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                             nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        *peer = reinterpret_cast<Handle>(h);
+        return true;
+    }
+    const DWORD why = ::GetLastError();
+    *tryAgain = why == ERROR_PIPE_BUSY || why == ERROR_FILE_NOT_FOUND;
+    if (why == ERROR_PIPE_BUSY && ms > 0)
+        ::WaitNamedPipeW(name.c_str(), static_cast<DWORD>(ms));
+    return false;
+}
+
+bool TrustHolder(Handle peer) {
+    ULONG server = 0;
+    if (!ServerIsOurUser(Native(peer), server))
+        return false;
+    // We were started by the user just now; the window we ask for may take the
+    // foreground in our stead.
+    ::AllowSetForegroundWindow(server);
     return true;
 }
 
-bool SingleInstance::AskToShow() {
-    if (address_.empty())
-        return false;
-    // The other program may be starting still: it listens once its window exists.
-    HANDLE pipe = OpenPipe(Wide(address_), kWaitToListenMs);
-    if (!pipe)
-        return false;
-    ULONG server = 0;
-    bool shown = ServerIsOurUser(pipe, server);
-    if (shown) {
-        // We were started by the user just now; the window we ask for may take the
-        // foreground in our stead.
-        ::AllowSetForegroundWindow(server);
-        shown = SendAll(pipe, kShowRequest, kAskTimeoutMs) &&
-                ReadSome(pipe, kAskTimeoutMs) == kShowAnswer;
-    }
-    ::CloseHandle(pipe);
-    return shown;
+void ClosePeer(Handle peer) {
+    ::CloseHandle(Native(peer));
 }
 
-}  // namespace plat
+std::string ReadSome(Handle peer, int ms) {
+    char buffer[64];
+    DWORD got = 0;
+    return TimedIo(Native(peer), false, buffer, sizeof(buffer), got, static_cast<DWORD>(ms)) &&
+                   got > 0
+               ? std::string(buffer, got)
+               : std::string();
+}
+
+bool SendAll(Handle peer, std::string_view text, int ms) {
+    std::string copy(text);
+    DWORD sent = 0;
+    return TimedIo(Native(peer), true, copy.data(), static_cast<DWORD>(copy.size()), sent,
+                   static_cast<DWORD>(ms)) &&
+           sent == copy.size();
+}
+
+}  // namespace plat::exchange

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/address.h"
 #include "platform/codepage.h"
 #include "platform/tls.h"
 
@@ -27,7 +28,7 @@ struct TlsSession {
     CtxtHandle ctx{};
     bool haveCtx = false;
     SecPkgContext_StreamSizes sizes{};
-    std::wstring host;     // the peer's name, for messages after the handshake
+    std::wstring host;  // the peer's name, for messages after the handshake; empty for an address
     std::string incoming;  // received, not yet decrypted
     std::string plain;     // decrypted, not yet delivered
     // The deadline of the last call, which also bounds the close_notify.
@@ -135,8 +136,8 @@ bool TakePostHandshake(TlsSession& session) {
     DWORD flags = 0;
     TimeStamp expiry{};
     SECURITY_STATUS status = ::InitializeSecurityContextW(
-        &session.cred, &session.ctx, session.host.data(), kContextFlags, 0, 0, &inDesc, 0, nullptr,
-        &outDesc, &flags, &expiry);
+        &session.cred, &session.ctx, session.host.empty() ? nullptr : session.host.data(),
+        kContextFlags, 0, 0, &inDesc, 0, nullptr, &outDesc, &flags, &expiry);
     if (!SendToken(session, out) || (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED)) {
         return false;
     }
@@ -148,14 +149,17 @@ bool TakePostHandshake(TlsSession& session) {
     return true;
 }
 
-bool Handshake(TlsSession& session, std::wstring& host) {
+// An address is no name for SNI: for one, the handshake names no target (the
+// certificate's IP entries are checked after it).
+bool Handshake(TlsSession& session, std::wstring& host, bool literal) {
+    wchar_t* target = literal ? nullptr : host.data();
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &out};
     DWORD flags = 0;
     TimeStamp expiry{};
     SECURITY_STATUS status =
-        ::InitializeSecurityContextW(&session.cred, nullptr, host.data(), kContextFlags, 0, 0,
-                                     nullptr, 0, &session.ctx, &outDesc, &flags, &expiry);
+        ::InitializeSecurityContextW(&session.cred, nullptr, target, kContextFlags, 0, 0, nullptr,
+                                     0, &session.ctx, &outDesc, &flags, &expiry);
     if (status != SEC_I_CONTINUE_NEEDED) {
         return false;
     }
@@ -175,9 +179,8 @@ bool Handshake(TlsSession& session, std::wstring& host) {
         };
         SecBufferDesc inDesc{SECBUFFER_VERSION, 2, in};
         out = SecBuffer{0, SECBUFFER_TOKEN, nullptr};
-        status =
-            ::InitializeSecurityContextW(&session.cred, &session.ctx, host.data(), kContextFlags, 0,
-                                         0, &inDesc, 0, nullptr, &outDesc, &flags, &expiry);
+        status = ::InitializeSecurityContextW(&session.cred, &session.ctx, target, kContextFlags, 0,
+                                              0, &inDesc, 0, nullptr, &outDesc, &flags, &expiry);
         if (status == SEC_E_INCOMPLETE_MESSAGE) {
             needData = true;
             continue;
@@ -361,14 +364,15 @@ TLS TlsConnect(SOCKET s, const char* host, TlsError* error, Deadline deadline) {
     std::wstring wideHost(name.begin(), name.end());
     auto* session = new TlsSession;
     session->sock = s;
-    session->host = wideHost;
+    const bool literal = sys::IsAddressLiteral(host);
+    session->host = literal ? std::wstring() : wideHost;
     session->deadline = deadline;
     if (!Acquire(*session)) {
         Free(session);
         reason = TlsError::kUnavailable;
         return nullptr;
     }
-    if (!Handshake(*session, wideHost)) {
+    if (!Handshake(*session, wideHost, literal)) {
         Free(session);
         reason = TlsError::kHandshake;
         return nullptr;

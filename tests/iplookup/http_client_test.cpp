@@ -15,7 +15,6 @@ const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\
 
 // The deadline bounds every test: a decoder that misses the end fails instead of hanging.
 bool Open(HttpClient& client, std::uint16_t port, int deadlineMs = 5000) {
-    client.sock = plat::CreateTcpSocket();
     client.deadline = plat::DeadlineIn(deadlineMs);
     if (!client.connect("127.0.0.1", port)) {
         return false;
@@ -76,12 +75,10 @@ Body FetchClosed(const std::string& response) {
 TEST(HttpClientTest, SendsExactlyTheDesignedRequest) {
     ScriptedServer server(Reply("HTTP/1.1 200 OK\r\n\r\n"));
     HttpClient client;
-    client.sock = plat::CreateTcpSocket();
     ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
     EXPECT_TRUE(client.connected);
-    std::int32_t size = 0;
-    const char* request = client.buildRequest("/ip.php?a=1&b=%20", "127.0.0.1", &size);
-    ASSERT_EQ(plat::Send(client.sock, request, size), size);
+    client.buildRequest("/ip.php?a=1&b=%20", "127.0.0.1", nullptr);
+    ASSERT_TRUE(client.sendRequest());
     EXPECT_EQ(server.Received(),
               "GET /ip.php?a=1&b=%20 HTTP/1.1\r\n"
               "Host: 127.0.0.1:" +
@@ -138,7 +135,6 @@ TEST(HttpClientTest, ConnectFailsForRefusedUnknownAndPortlessTargets) {
                               {nullptr, 80}};
     for (const Target& t : targets) {
         HttpClient client;
-        client.sock = plat::CreateTcpSocket();
         EXPECT_FALSE(client.connect(t.host, t.port)) << (t.host ? t.host : "null") << ":" << t.port;
         EXPECT_FALSE(client.connected);
     }
@@ -287,7 +283,7 @@ TEST(HttpClientTest, HeadCutOffByTheServerOrTheTimeOutFails) {
         EXPECT_FALSE(client.receiveHead());
         // A failed receive closes the socket at once.
         EXPECT_FALSE(client.connected);
-        EXPECT_EQ(client.sock, plat::kInvalidSocket);
+        EXPECT_FALSE(client.closeSocket());  // nothing is left to close
         EXPECT_TRUE(server.ClientClosedFirst());
     }
 }

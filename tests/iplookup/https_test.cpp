@@ -2,9 +2,13 @@
 // the test makes and trusts through SSL_CERT_FILE.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "iplookup/http_client.h"
+#include "iplookup/page_fetch.h"
 #include "pages.h"
 #include "query_harness.h"
 #include "support/free_port.h"
@@ -133,6 +137,59 @@ TEST_F(HttpsQueryTest, EachFailedHandshakeIsLoggedWithItsReason) {
                                                    Wide(std::to_string(c.server->port())) +
                                                    u"] 建立加密连接失败: " + c.reason}));
         EXPECT_EQ(c.server->AccessLog().find("GET "), std::string::npos) << "nothing was asked";
+    }
+}
+
+// The IPv4 query uses IPv4 addresses only: a source of none fails with the connection
+// line and one that says so, though nginx listens on ::1 as well.
+TEST_F(HttpsQueryTest, AnIPv6SourceIsNoSourceForTheIPv4Query) {
+    const std::u16string url = Url("[::1]", *good_);
+    const QueryResult result = harness_.Run(url, kDefaultFormat);
+    EXPECT_EQ(result.wParam, 1u);
+    EXPECT_FALSE(result.hasAddress);
+    EXPECT_EQ(LogCapture::Get().Lines(),
+              (std::vector<std::u16string>{
+                  u"正在连接到IP源: " + url + u" ...\r\n",
+                  u"无法连接到 [[::1]:" + Wide(std::to_string(good_->port())) + u"].\r\n",
+                  u"[::1] 没有IPv4地址.\r\n"}));
+    EXPECT_EQ(good_->AccessLog().find("[::1]"), std::string::npos);
+}
+
+// Over IPv6 to an address in brackets: the certificate's IP entry for ::1 is what is
+// checked, and the Host field carries the brackets.
+TEST_F(HttpsQueryTest, AnIPv6AddressIsCheckedAgainstTheCertificatesAddresses) {
+    struct Case {
+        NginxServer* server;
+        plat::TlsError error;
+    };
+    for (const Case& c : {Case{good_.get(), plat::TlsError::kNone},
+                          Case{otherName_.get(), plat::TlsError::kNameMismatch}}) {
+        HttpClient client;
+        client.family = plat::Family::kIPv6;
+        client.deadline = plat::DeadlineIn(10000);
+        ASSERT_TRUE(client.connect("[::1]", c.server->port()));
+        plat::TlsError error = plat::TlsError::kNone;
+        EXPECT_EQ(client.startTls("[::1]", &error), c.error == plat::TlsError::kNone);
+        EXPECT_EQ(error, c.error);
+        if (c.error != plat::TlsError::kNone) {
+            continue;
+        }
+        client.port = c.server->port();
+        client.defaultPort = 443;
+        client.buildRequest("/utf8.html", "[::1]", nullptr);
+        ASSERT_TRUE(client.sendRequest());
+        ASSERT_TRUE(client.receiveHead());
+        EXPECT_EQ(client.statusCode(), 200);
+        std::string body;
+        EXPECT_EQ(ReceivePageBody(client, body), BodyResult::Complete);
+        client.reset();
+        // nginx logs the request once it has been answered.
+        for (int i = 0; i < 100 && c.server->AccessLog().find("[::1]") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(LastRequest(*c.server),
+                  "GET /utf8.html HTTP/1.1|[::1]:" + std::to_string(c.server->port()) + "|" +
+                      kUserAgent + "|*/*|close");
     }
 }
 

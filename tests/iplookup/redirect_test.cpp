@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kBase, u"../../../../g", u"http://a.example:8080/g"},
         Case{kBase, u"/./g/../h", u"http://a.example:8080/h"},
         Case{kBase, u"g;x=1/../y", u"http://a.example:8080/b/c/y"},
+        // An IPv6 address keeps its brackets, with and without a port, either way.
+        Case{kBase, u"http://[2001:db8::5]:8080/ip", u"http://[2001:db8::5]:8080/ip"},
+        Case{u"https://[::1]/a/b", u"c", u"https://[::1]/a/c"},
+        Case{u"http://[::1]:81/", u"//a.example/ip", u"http://a.example/ip"},
         // A base without a scheme or a path: plain HTTP from the root.
         Case{u"ip.example.net", u"ip.php", u"http://ip.example.net/ip.php"},
         Case{u"HTTPS://ip.example.net:443", u"/ip", u"https://ip.example.net/ip"},

@@ -66,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{u"http://ip.example.net:8o/", false, u"ip.example.net", u"/", 0},
         Case{u"http://ip.example.net:-80/", false, u"ip.example.net", u"/", 0},
         Case{u"http://ip.example.net:000080/", false, u"ip.example.net", u"/", 0},
+        // An IPv6 address in brackets, which the server keeps: its colons are no port's.
+        Case{u"http://[2001:db8::5]/ip", true, u"[2001:db8::5]", u"/ip", 80},
+        Case{u"http://[2001:db8::5]:8080", true, u"[2001:db8::5]", u"/", 8080},
+        Case{u"https://u@[::1]:8443/?x", true, u"[::1]", u"/?x", 8443, true},
+        Case{u"http://[::1]:/ip", true, u"[::1]", u"/ip", 80},
+        Case{u"http://[::1]:x/", false, u"[::1]", u"/", 0},
         Case{u"http:///ip", true, u"", u"/ip", 80}, Case{u"", true, u"", u"/", 80},
         Case{u"https://ip.example.net:99999/", false, u"ip.example.net", u"/", 0, true}));
 

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <platform/socket.h>
 
 #include "session.h"
+#include "support/net_namespace.h"
 #include "support/smtp_server.h"
 
 namespace {
@@ -225,6 +227,53 @@ TEST(RealServerLogins, WhatTheServerOffersDecides) {
             EXPECT_EQ(server.MailCount(), 0);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// One mail through the library to server, ending with the server's count of mails.
+int DeliverOne(const char16_t* server, int port) {
+    SMTP_HANDLE handle = SMTP_Create();
+    const bool sent = handle != nullptr && SMTP_Connect(handle, server, port) == 1 &&
+                      SMTP_Login(handle, u"zembra", u"s3cret:pass") == 1 &&
+                      SMTP_SendTextMail(handle, u"IP", u"203.0.113.7", u"ip@example.cn",
+                                        u"owner@example.cn") == 1;
+    if (handle != nullptr) {
+        SMTP_Destroy(handle);
+    }
+    return sent ? 1 : 0;
+}
+
+// A server on ::1 only: reached by its address with and without brackets.
+TEST(RealServerOverIPv6, TheAddressIsTakenInBracketsOrBare) {
+    SmtpServer server;
+    server.ListenOn("::1");
+    ASSERT_TRUE(server.Start(kUser, kPassword)) << server.Error();
+    EXPECT_EQ(DeliverOne(u"[::1]", server.port()), 1);
+    EXPECT_EQ(DeliverOne(u"::1", server.port()), 1);
+    EXPECT_EQ(server.MailCount(), 2);
+    // Not over IPv4, where nobody listens on the port.
+    EXPECT_EQ(DeliverOne(u"127.0.0.1", server.port()), 0);
+}
+
+// A name of both families whose IPv4 address refuses: the mail goes over IPv6.
+TEST(RealServerOverIPv6, ANameOfBothFamiliesReachesTheServerOnIPv6) {
+    const int result = RunInOwnNetwork(
+        OwnNetwork{"127.0.0.1 localhost\n127.0.0.1 mail.test\n::1 mail.test\n"}, [] {
+            SmtpServer server;
+            server.ListenOn("::1");
+            if (!server.Start(kUser, kPassword)) {
+                std::fprintf(stderr, "%s\n", server.Error().c_str());
+                return 2;
+            }
+            return DeliverOne(u"mail.test", server.port()) == 1 && server.MailCount() == 1 ? 0 : 1;
+        });
+    if (result < 0) {
+        GTEST_SKIP() << "no network namespace of our own could be made";
+    }
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace

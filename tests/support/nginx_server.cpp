@@ -71,7 +71,8 @@ std::string Config(const std::string& dir, std::uint16_t port, const std::string
       << "    access_log " << dir << "/access.log probe;\n"
       << "    server {\n"
          "        listen 127.0.0.1:"
-      << port << (certFile.empty() ? "" : " ssl") << ";\n";
+      << port << (certFile.empty() ? "" : " ssl") << ";\n"
+      << "        listen [::1]:" << port << (certFile.empty() ? "" : " ssl") << ";\n";
     if (!certFile.empty()) {
         c << "        ssl_certificate " << certFile << ";\n"
           << "        ssl_certificate_key " << keyFile << ";\n";

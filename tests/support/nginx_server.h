@@ -1,6 +1,6 @@
 // A real HTTP server for the tests: Debian's nginx, started as a child process on a free
-// loopback port with its own configuration, prefix, logs and pid file in a temporary
-// folder, and stopped by its pid.
+// loopback port (127.0.0.1 and ::1 alike) with its own configuration, prefix, logs and pid file in
+// a temporary folder, and stopped by its pid.
 #pragma once
 
 #include <sys/types.h>

@@ -38,14 +38,8 @@ bool SmtpServer::Start(const std::string& user, const std::string& password) {
     }
     dir_ = pattern;
     support::ChildSpec spec;
-    spec.argv = {"/usr/bin/python3",
-                 SMTP_SERVER_SCRIPT,
-                 "--dir",
-                 dir_,
-                 "--user",
-                 user,
-                 "--password",
-                 password};
+    spec.argv = {"/usr/bin/python3", SMTP_SERVER_SCRIPT, "--dir",  dir_, "--user", user,
+                 "--password",       password,           "--host", host_};
     if (refuseEhlo_) {
         spec.argv.push_back("--refuse-ehlo");
     }

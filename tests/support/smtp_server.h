@@ -34,6 +34,8 @@ class SmtpServer {
     void OfferAuth(Auth auth) { auth_ = auth; }
     // Before Start: a server of the old protocol, which refuses EHLO and takes AUTH after HELO.
     void RefuseEhlo() { refuseEhlo_ = true; }
+    // Before Start: the loopback address to listen on ("127.0.0.1" unless told, or "::1").
+    void ListenOn(const std::string& host) { host_ = host; }
     // False, with the reason in Error(), when the server does not come up.
     bool Start(const std::string& user, const std::string& password);
     // Ends the server process by its pid; the mails it took stay readable.
@@ -57,6 +59,7 @@ class SmtpServer {
     std::string dir_;
     Tls tls_ = Tls::kNone;
     bool refuseEhlo_ = false;
+    std::string host_ = "127.0.0.1";
     Auth auth_ = Auth::kLoginAndPlain;
     std::string certFile_;
     std::string keyFile_;

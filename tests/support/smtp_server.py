@@ -74,6 +74,7 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--refuse-ehlo", action="store_true")
+    parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--plain-only", action="store_true")
     parser.add_argument("--no-auth", action="store_true")
     args = parser.parse_args()
@@ -108,7 +109,7 @@ def main():
 
     implicit = context if args.tls == "implicit" else None
     server = loop.run_until_complete(
-        loop.create_server(factory, host="127.0.0.1", port=0, ssl=implicit))
+        loop.create_server(factory, host=args.host, port=0, ssl=implicit))
     print("PORT", server.sockets[0].getsockname()[1], flush=True)
     loop.add_signal_handler(signal.SIGTERM, loop.stop)
     loop.run_forever()

@@ -27,9 +27,9 @@ class TestCa {
     // subjectAltName entries ("DNS:localhost", "IP:127.0.0.1"); stem names its files.
     bool Issue(const std::string& stem, const std::vector<std::string>& altNames,
                ServerCertificate* out);
-    // A certificate for localhost and 127.0.0.1, the names every loopback test uses.
+    // A certificate for localhost, 127.0.0.1 and ::1, the names every loopback test uses.
     bool IssueLoopback(ServerCertificate* out) {
-        return Issue("loopback", {"DNS:localhost", "IP:127.0.0.1"}, out);
+        return Issue("loopback", {"DNS:localhost", "IP:127.0.0.1", "IP:::1"}, out);
     }
 
     const std::string& caFile() const { return caFile_; }

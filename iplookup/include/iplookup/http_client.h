@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "iplookup/byte_buffer.h"
-#include "iplookup/byte_stream.h"
 #include "iplookup/http_request.h"
-#include "iplookup/tls_stream.h"
+#include "platform/address.h"
 #include "platform/socket.h"
+#include "platform/stream.h"
 
 class HttpClient {
   public:
@@ -22,16 +21,16 @@ class HttpClient {
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // host: a host name or dotted address. sock must already hold the caller's socket.
-    // Waits for the connection no later than deadline; from then on the client talks
-    // through the socket.
+    // host: a host name, a dotted address or an IPv6 address (with or without brackets),
+    // of which only the addresses of family are used. The lookup and the connection end
+    // by deadline; from then on the client talks through the connection. False with the
+    // reason in connectError.
     bool connect(const char* host, std::uint16_t port);
-    // Talks through stream from now on, as over a connection (an encrypted channel over
-    // the connected socket, or bytes from elsewhere). The stream must outlive the client's
-    // use of it.
-    void attach(ByteStream& stream);
-    // After connect: talks TLS over the socket from now on, the certificate verified for
-    // host. False, with the reason in *error, when no session could be made.
+    // Talks through stream from now on, as over a connection (bytes from elsewhere). The
+    // stream must outlive the client's use of it.
+    void attach(plat::ByteStream& stream);
+    // After connect: talks TLS over the connection from now on, the certificate verified
+    // for host. False, with the reason in *error, when no session could be made.
     bool startTls(const char* host, plat::TlsError* error);
     // Builds the request for path and host into request; returns its bytes, their number
     // in *size.
@@ -69,7 +68,9 @@ class HttpClient {
     // The scheme's own port, which the Host field leaves out: 80, or 443 over TLS.
     std::int32_t defaultPort = 80;
     bool connected = false;
-    plat::SOCKET sock = plat::kInvalidSocket;
+    // The addresses connect may use, and why the last connect failed.
+    plat::Family family = plat::Family::kIPv4;
+    plat::NetError connectError = plat::NetError::kNone;
     bool headComplete = false;
     // The body came whole: all of its Content-Length, or up to the last chunk, or (with
     // neither) up to the server's close of the connection.
@@ -98,7 +99,6 @@ class HttpClient {
     std::int32_t decodeStep(const char* bytes, std::int32_t n, bool* isData);
     std::int32_t decodeSizeLine(const char* bytes, std::int32_t n);
 
-    std::optional<SocketStream> socketStream_;
-    TlsStream tlsStream_;
-    ByteStream* stream_ = nullptr;
+    plat::NetStream net_;
+    plat::ByteStream* stream_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "iplookup/http_request.h"
+#include "platform/address.h"
 #include "platform/socket.h"
 #include "platform/tls.h"
 
@@ -36,6 +37,8 @@ struct UrlAnswer {
     // The address that answered: the one asked, or where its redirects led.
     std::u16string url;
     plat::TlsError tlsError = plat::TlsError::kNone;
+    // Why no connection was made (NoSocket, NoConnection).
+    plat::NetError connectError = plat::NetError::kNone;
 };
 
 // Sends request to url and takes the answer, the body up to maxBody bytes (the rest is

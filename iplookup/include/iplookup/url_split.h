@@ -20,6 +20,7 @@ struct UrlParts {
 //   the URL names one; any other scheme, or none, means plain HTTP on port 80 unless the
 //   URL names one.
 // - User information is dropped; it is never sent.
+// - An IPv6 address stands in brackets ("[2001:db8::5]:8080"); the server keeps them.
 // - No object, or one that starts with "?", gives "/" in front of it; a fragment ("#...")
 //   is not sent. Control characters and spaces in the object are percent-encoded, so the
 //   request line stays one line.

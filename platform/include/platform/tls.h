@@ -4,8 +4,9 @@
 //
 // Certificates are always verified: against the system's trusted roots (on Linux the
 // TLS library's default paths, so SSL_CERT_FILE and SSL_CERT_DIR apply), and against the
-// host name given to TlsConnect, or its address when it is a dotted IPv4 address. TLS 1.2
-// is the lowest version spoken. There is no way to turn verification off.
+// host name given to TlsConnect, or its address when it is an IPv4 or IPv6 address (an
+// address is sent for no SNI). TLS 1.2 is the lowest version spoken. There is no way to turn
+// verification off.
 //
 // Every byte of the session, the handshake included, goes through Send and Recv of
 // socket.h, so the rules of a plain call hold for a TLS one: with a deadline, the

@@ -1,0 +1,99 @@
+#include "platform/single_instance.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "platform/thread.h"
+#include "show_exchange.h"
+
+namespace plat {
+
+namespace {
+
+constexpr char kShowRequest[] = "show\n";
+constexpr char kShowAnswer[] = "shown\n";
+// A peer that says nothing must not hold up the next start for longer than this.
+constexpr int kPeerWaitMs = 2000;
+// How long a later start waits for the answer once it has asked.
+constexpr int kAnswerWaitMs = 3000;
+// How long a later start waits for the holder to listen: it listens once its window exists,
+// which a slow start takes a while to make, and while a silent peer holds the channel
+// (kPeerWaitMs) the next start must not be turned away.
+constexpr int kWaitToListenMs = 5000;
+constexpr int kRetryMs = 100;
+
+struct Listener {
+    exchange::Listening* listening;
+    std::function<void()> onShow;
+};
+
+void Answer(void* param) {
+    std::unique_ptr<Listener> listener(static_cast<Listener*>(param));
+    exchange::Handle peer = 0;
+    while (exchange::AcceptPeer(*listener->listening, &peer)) {
+        if (exchange::ReadSome(peer, kPeerWaitMs) == kShowRequest) {
+            listener->onShow();
+            // The peer's close is awaited (a short while only, as it may never come), so
+            // the answer is not dropped before it was read.
+            if (exchange::SendAll(peer, kShowAnswer, kPeerWaitMs)) {
+                exchange::ReadSome(peer, kPeerWaitMs);
+            }
+        }
+        exchange::EndPeer(*listener->listening, peer);
+    }
+}
+
+// The holder's end, waited for while it is not listening yet or busy.
+bool OpenToHolder(const std::string& address, exchange::Handle* peer) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitToListenMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              until - std::chrono::steady_clock::now())
+                              .count();
+        bool tryAgain = false;
+        if (exchange::TryOpen(address, left > 0 ? static_cast<int>(left) : 0, peer, &tryAgain)) {
+            return true;
+        }
+        if (!tryAgain || std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+    }
+}
+
+}  // namespace
+
+bool SingleInstance::Listen(std::function<void()> onShow) {
+    if (address_.empty() || !onShow) {
+        return false;
+    }
+    exchange::Listening* listening = exchange::StartListening(address_);
+    if (listening == nullptr) {
+        return false;
+    }
+    auto listener = std::make_unique<Listener>(Listener{listening, std::move(onShow)});
+    if (!BeginThread(Answer, listener.get())) {
+        // Ends the listening end: a peer it never accepted is the sign.
+        exchange::StopListening(listening);
+        return false;
+    }
+    listener.release();  // the thread frees it
+    return true;
+}
+
+bool SingleInstance::AskToShow() {
+    exchange::Handle peer = 0;
+    if (address_.empty() || !OpenToHolder(address_, &peer)) {
+        return false;
+    }
+    const bool shown = exchange::TrustHolder(peer) &&
+                       exchange::SendAll(peer, kShowRequest, kAnswerWaitMs) &&
+                       exchange::ReadSome(peer, kAnswerWaitMs) == kShowAnswer;
+    exchange::ClosePeer(peer);
+    return shown;
+}
+
+}  // namespace plat
