@@ -2,10 +2,18 @@
 
 #include "textcodec/textcodec.h"
 
+// What ends the headless program: the console's keys on Windows, the signals elsewhere.
+#ifdef _WIN32
+#define ZEMBRA_END_WORDS "Ctrl+C/Ctrl+Break"
+#else
+#define ZEMBRA_END_WORDS "SIGINT/SIGTERM"
+#endif
+
 const char* const kUsage =
     "Usage: zembra [hide]                      the desktop program (hide: only the tray icon)\n"
     "       zembra --headless                  the same program without a window; the log\n"
-    "                                          goes to standard output; ends on SIGINT/SIGTERM\n"
+    "                                          goes to standard output; ends on " ZEMBRA_END_WORDS
+    "\n"
     "       zembra --headless --once           one check with its report; exit 0 on success\n"
     "       zembra --headless --test ip|mail|command\n"
     "                                          one test of the settings page with the saved\n"
@@ -18,24 +26,46 @@ const char* const kUsage =
     "         --help      this text\n"
     "         --version   the program's version\n"
     "\n"
-    "Files, in DIR, else the program's folder (~/.config/zembra when that is not writable):\n"
+#ifdef _WIN32
+    "Files, in DIR, else the program's folder (%APPDATA%\\zembra when that is not writable,\n"
+    "as under Program Files):\n"
+#else
+    "Files, in DIR, else ~/.config/zembra for a program installed in a system folder of\n"
+    "programs (/usr/bin, /usr/local/bin, ...), else the program's own folder (when that\n"
+    "is not writable, ~/.config/zembra):\n"
+#endif
     "  settings.ini   the settings, written by the settings page; LastIP is the address\n"
     "                 reported last\n"
-    "  IP.TXT         the new address (UTF-16), given to the command as its one argument\n"
+    "  IP.TXT         the new address (UTF-16), given to the command as its last argument\n"
     "  TESTIP.TXT     the same for the settings page's command test (0.0.0.0)\n"
+    "  A command that begins with a double quote names the program inside the quotes; the\n"
+    "  words after it are the program's arguments, given before the path of the file.\n"
+#ifdef _WIN32
+    "  The start at log-on: the value zembra under the Run key\n"
+    "  HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run.\n"
+#else
     "  The start at log-on: $XDG_CONFIG_HOME/autostart/zembra.desktop (~/.config/...).\n"
+#endif
     "\n"
     "Environment:\n"
     "  ZEMBRA_DIR                  the folder for the files, when --dir is not given\n"
+#ifdef _WIN32
+    "  https:// sources and mail over TLS trust the system's certificate store (add a\n"
+    "  certificate of your own to the current user's Trusted Root Certification Authorities)\n"
+    "  The command gets: ZEMBRA_IP (the new address), ZEMBRA_OLD_IP (the one reported\n"
+    "  before) and ZEMBRA_IPTXT (the full path of IP.TXT).\n"
+#else
     "  SSL_CERT_FILE, SSL_CERT_DIR certificates to trust for https:// sources and mail\n"
     "                              over TLS, besides the system's\n"
-    "  XDG_CONFIG_HOME             the base (~/.config) of the start at log-on, and of the\n"
-    "                              program's own folder when its folder is not writable\n"
+    "  XDG_CONFIG_HOME             the base (~/.config) of the start at log-on and of the\n"
+    "                              folder ~/.config/zembra\n"
     "  The command gets, in UTF-8: ZEMBRA_IP (the new address), ZEMBRA_OLD_IP (the one\n"
     "  reported before) and ZEMBRA_IPTXT (the full path of IP.TXT).\n"
+#endif
     "\n"
-    "Exit codes: 0 success, or the headless cycle ended by SIGINT/SIGTERM; 1 a failed\n"
-    "check or test, or one ended by a signal before it finished; 2 a bad command line,\n"
+    "Exit codes: 0 success, or the headless cycle ended by " ZEMBRA_END_WORDS
+    "; 1 a failed\n"
+    "check or test, or one ended before it finished; 2 a bad command line,\n"
     "a folder that does not exist, or no display for the desktop program; 3 another\n"
     "program runs on the same folder (a desktop one is asked to show its window).\n";
 

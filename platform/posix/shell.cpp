@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_text.h"
 #include "platform/thread.h"
 #include "utf8.h"
 
@@ -107,15 +108,19 @@ int Spawn(const std::string& program, const std::vector<std::string>& args,
 
 }  // namespace
 
-int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameters,
+int ShellExecuteOpen(const std::u16string& command, const std::u16string& parameters,
                      const Environment& extra) {
-    std::string name = ToUtf8(file);
+    CommandText parts = SplitCommand(command);
+    std::string name = ToUtf8(parts.program);
     if (name.empty()) {
         return kFileNotFound;
     }
     std::string program = FindProgram(name);
     if (!program.empty()) {
         std::vector<std::string> args{name};
+        for (const std::u16string& word : SplitArguments(parts.arguments)) {
+            args.push_back(ToUtf8(word));
+        }
         if (!parameters.empty()) {
             args.push_back(ToUtf8(parameters));
         }

@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include "command_text.h"
+
 namespace plat {
 
 namespace {
@@ -73,15 +75,22 @@ class ScopedVariables {
     std::vector<Saved> saved_;
 };
 
-int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameters,
+int ShellExecuteOpen(const std::u16string& command, const std::u16string& parameters,
                      const Environment& extra) {
-    if (file.empty()) {
+    CommandText parts = SplitCommand(command);
+    if (parts.program.empty()) {
         return SE_ERR_FNF;
     }
     ScopedVariables variables(extra);
-    std::u16string argument = parameters.empty() ? std::u16string() : OneArgument(parameters);
+    // The typed arguments go as they stand, the program splits them by its own rules; the
+    // file's path follows them as one more argument.
+    std::u16string argument = parts.arguments;
+    if (!parameters.empty()) {
+        argument += argument.empty() ? u"" : u" ";
+        argument += OneArgument(parameters);
+    }
     HINSTANCE result = ::ShellExecuteW(
-        nullptr, L"open", reinterpret_cast<const wchar_t*>(file.c_str()),
+        nullptr, L"open", reinterpret_cast<const wchar_t*>(parts.program.c_str()),
         argument.empty() ? nullptr : reinterpret_cast<const wchar_t*>(argument.c_str()), nullptr,
         SW_SHOWNORMAL);
     return static_cast<int>(reinterpret_cast<INT_PTR>(result));

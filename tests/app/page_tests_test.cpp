@@ -284,6 +284,16 @@ TEST_F(PageTests, CommandTestRunsTheUnsavedCommandWithTestIpTxt) {
     ASSERT_TRUE(WaitCommandRuns(2));
 }
 
+// A quoted program takes the words typed after it, before the path of TESTIP.TXT.
+TEST_F(PageTests, CommandTestGivesAQuotedProgramItsArguments) {
+    Start(Config{});
+    Page()->SetDlgItemTextW(IDC_EXEC_COMMAND, Wide("\"" + CommandScript() + "\" --flag"));
+    ui.ClickButton(Page(), IDC_TEST_COMMAND);
+    EXPECT_EQ(Lines().back(), u"测试结束:运行成功.\r\n");
+    ASSERT_TRUE(WaitCommandRuns(1));
+    EXPECT_EQ(CommandArgs(), std::vector<std::string>{"2|--flag"});
+}
+
 TEST_F(PageTests, CommandTestRefusesAnEmptyCommandAndReportsOneThatFails) {
     Start(Config{});
     Page()->SetDlgItemTextW(IDC_EXEC_COMMAND, u"");

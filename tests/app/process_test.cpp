@@ -523,11 +523,15 @@ TEST_F(Process, HelpVersionAndBadOptions) {
     Outcome help = Zembra({"--help"});
     EXPECT_EQ(help.code, 0);
     // Every option, every variable the program reads or sets, every file.
-    for (const char* word : {"hide", "--headless", "--once", "--test ip|mail|command", "--dir DIR",
-                             "--help", "--version", "ZEMBRA_DIR", "SSL_CERT_FILE", "SSL_CERT_DIR",
-                             "XDG_CONFIG_HOME", "ZEMBRA_IP ", "ZEMBRA_OLD_IP", "ZEMBRA_IPTXT",
-                             "settings.ini", "IP.TXT", "TESTIP.TXT", "autostart/zembra.desktop"}) {
+    for (const char* word :
+         {"hide", "--headless", "--once", "--test ip|mail|command", "--dir DIR", "--help",
+          "--version", "ZEMBRA_DIR", "SSL_CERT_FILE", "SSL_CERT_DIR", "XDG_CONFIG_HOME",
+          "ZEMBRA_IP ", "ZEMBRA_OLD_IP", "ZEMBRA_IPTXT", "settings.ini", "IP.TXT", "TESTIP.TXT",
+          "autostart/zembra.desktop", "double quote"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word << "\n" << help.out;
+    }
+    for (const char* word : {"APPDATA", "HKEY_CURRENT_USER", "Ctrl+Break"}) {
+        EXPECT_EQ(help.out.find(word), std::string::npos) << word << "\n" << help.out;
     }
     Outcome version = Zembra({"--version"});
     EXPECT_EQ(version.code, 0);

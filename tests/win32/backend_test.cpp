@@ -175,7 +175,7 @@ TEST(RunAtBoot, TheEntrysCommandLineGivesBackTheFolderWhole) {
 // Ticking the page's box writes this program's own command line under the Run key.
 TEST_F(RunKey, TheProgramWritesAndKnowsItsOwnEntry) {
     SetRunAtBootFolder(u"");
-    const std::u16string command = u"\"" + plat::GetModuleFileNameW() + u"\" hide";
+    const std::u16string command = Quoted(plat::GetModuleFileNameW()) + u" hide";
     EXPECT_EQ(RunAtBootCommand(), command);
     ASSERT_TRUE(ApplyRunAtBoot(true));
     std::u16string read;
@@ -251,6 +251,36 @@ TEST(ShellOpen, StartsTheProgramWithItsParametersAsOneArgument) {
         EXPECT_EQ(ReadBytes(record), c.argument + "\n");
     }
     ::DeleteFileW(W(record));
+}
+
+// A command that begins with a quote: the quoted program, then the arguments typed after
+// it, then the file's path; without the quote the whole text names the program.
+TEST(ShellOpen, AQuotedProgramTakesTheArgumentsThatFollowBeforeTheFile) {
+    const std::u16string recorder = BesideThisTest(u"record_args.exe");
+    const std::u16string record = recorder + u".args";
+    struct Case {
+        std::u16string command;
+        std::u16string parameters;
+        std::string arguments;
+    } const cases[] = {
+        {Quoted(recorder) + u" --flag \"two words\"", u"C:\\a dir\\IP.TXT",
+         "--flag\ntwo words\nC:\\a dir\\IP.TXT\n"},
+        {Quoted(recorder) + u"  only", u"", "only\n"},
+        {Quoted(recorder), u"C:\\IP.TXT", "C:\\IP.TXT\n"},
+        {recorder, u"C:\\IP.TXT", "C:\\IP.TXT\n"},
+    };
+    for (const Case& c : cases) {
+        ::DeleteFileW(W(record));
+        ASSERT_GT(plat::ShellExecuteOpen(c.command, c.parameters), 32);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!Exists(record) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(ReadBytes(record), c.arguments);
+    }
+    ::DeleteFileW(W(record));
+    EXPECT_LE(plat::ShellExecuteOpen(recorder + u" --flag", u"x"), 32);
+    EXPECT_LE(plat::ShellExecuteOpen(u"\"\" --flag", u"x"), 32);
 }
 
 TEST(ShellOpen, AMissingProgramIsReportedAsTheShellDoes) {

@@ -1,8 +1,9 @@
 """Checks the two Windows deliverables as objdump sees them: SMTP.dll exports exactly the
 eight functions of smtp.h (the seven of the design and SMTP_GetLastError), undecorated; zembra.exe is a desktop (GUI subsystem) program
-that loads SMTP.dll through its import table.
+that loads SMTP.dll through its import table. With --shipped (the files of the package),
+neither carries debug sections, and each names its debug file for a debugger.
 
-Usage: deliverables_check.py OBJDUMP SMTP.dll zembra.exe"""
+Usage: deliverables_check.py [--shipped] OBJDUMP SMTP.dll zembra.exe"""
 
 import re
 import subprocess
@@ -30,11 +31,28 @@ def exports(text):
     return names
 
 
+def sections(objdump, path):
+    text = subprocess.run([objdump, "-h", path], check=True, capture_output=True,
+                          text=True).stdout
+    return re.findall(r"^\s*\d+\s+(\S+)", text, re.M)
+
+
 def main():
-    if len(sys.argv) != 4:
+    args = sys.argv[1:]
+    shipped = args[:1] == ["--shipped"]
+    if shipped:
+        args = args[1:]
+    if len(args) != 3:
         sys.exit(__doc__)
-    objdump, dll, exe = sys.argv[1:]
+    objdump, dll, exe = args
     failures = []
+    for path in (dll, exe) if shipped else ():
+        names = sections(objdump, path)
+        debug = [n for n in names if n.startswith(".debug")]
+        if debug:
+            failures.append("%s carries debug sections %s" % (path, debug))
+        if ".gnu_debuglink" not in names:
+            failures.append("%s names no debug file" % path)
     names = exports(headers(objdump, dll))
     if sorted(names) != sorted(EXPORTS):
         failures.append("SMTP.dll exports %s, not the eight of smtp.h" % sorted(names))

@@ -46,7 +46,7 @@ bool RunProgram(const std::u16string& arguments, ProgramRun& run) {
     start.hStdInput = nullptr;
     start.hStdOutput = writeEnd;
     start.hStdError = writeEnd;
-    std::u16string line = u"\"" + BesideThisTest(u"zembra.exe") + u"\" " + arguments;
+    std::u16string line = Quoted(BesideThisTest(u"zembra.exe")) + u" " + arguments;
     PROCESS_INFORMATION process{};
     BOOL started = ::CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr,
                                     nullptr, TRUE, 0, nullptr, nullptr, &start, &process);
@@ -161,6 +161,23 @@ TEST(ProgramStart, VersionAndUsageReachARedirectedOutput) {
     ASSERT_TRUE(RunProgram(u"--no-such-option", wrong));
     EXPECT_EQ(wrong.exitCode, 2u);
     EXPECT_NE(wrong.output.find("Usage"), std::string::npos) << wrong.output;
+}
+
+// The help names the folder, the log-on entry, the certificates and the end of the
+// headless program as they are on Windows, and nothing of Linux.
+TEST(ProgramStart, TheHelpTellsTheWindowsFacts) {
+    ProgramRun run;
+    ASSERT_TRUE(RunProgram(u"--help", run));
+    EXPECT_EQ(run.exitCode, 0u);
+    for (const char* word : {"%APPDATA%\\zembra",
+                             "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                             "the value zembra", "certificate store", "Ctrl+C", "ZEMBRA_DIR",
+                             "ZEMBRA_IPTXT", "double quote"}) {
+        EXPECT_NE(run.output.find(word), std::string::npos) << word << "\n" << run.output;
+    }
+    for (const char* word : {"SIGINT", "SIGTERM", "~/.config", "XDG", "SSL_CERT", "UTF-8"}) {
+        EXPECT_EQ(run.output.find(word), std::string::npos) << word << "\n" << run.output;
+    }
 }
 
 }  // namespace

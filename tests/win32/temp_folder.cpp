@@ -79,3 +79,10 @@ int CountFiles(const std::u16string& folder) {
     ::FindClose(h);
     return count;
 }
+
+std::u16string Quoted(const std::u16string& path) {
+    std::u16string quoted(1, u'"');
+    quoted += path;
+    quoted += u'"';
+    return quoted;
+}

@@ -25,3 +25,6 @@ void WriteBytes(const std::u16string& path, const std::string& bytes);
 bool Exists(const std::u16string& path);
 // The names in a folder, without "." and "..".
 int CountFiles(const std::u16string& folder);
+// A path in double quotes, as a command line names a program whose path may hold blanks.
+// (Built by appending: GCC 12 at -O3 warns, wrongly, of an overlapping copy in u"\"" + path.)
+std::u16string Quoted(const std::u16string& path);

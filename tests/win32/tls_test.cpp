@@ -101,7 +101,7 @@ TEST_F(Tls, WithTheAuthorityTrustedTheTrustedTestsPass) {
     TrustedAuthority authority(ReadBytes(peers_.tlsCa));
     ASSERT_TRUE(authority.Added());
     ::SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(kTrustedRun), L"1");
-    std::u16string line = u"\"" + plat::GetModuleFileNameW() + u"\" --gtest_filter=TrustedTls.*";
+    std::u16string line = Quoted(plat::GetModuleFileNameW()) + u" --gtest_filter=TrustedTls.*";
     STARTUPINFOW start{};
     start.cb = sizeof start;
     PROCESS_INFORMATION child{};

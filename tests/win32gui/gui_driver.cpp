@@ -10,6 +10,7 @@
 #define NOMINMAX
 #include <windows.h>
 // After <windows.h>, which it needs.
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -32,6 +33,7 @@ constexpr int kIntervalEdit = 1002;
 constexpr int kSourceEdit = 1000;
 constexpr int kSaveButton = 1007;
 constexpr int kNoteLabel = 1017;
+constexpr int kPageList = 1009;
 
 // How long the driver waits for the program to do what it was asked: enough for a loaded
 // machine; a wait ends as soon as its condition holds.
@@ -127,6 +129,24 @@ bool TrayIconPresent(HWND main) {
 void Click(HWND dialog, int id) {
     // Posted, as the user's click arrives: the driver never waits inside the program.
     PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+// Whether the list's item is the selected one (the state crosses processes, a rectangle
+// would not).
+bool ItemMarked(HWND list, int item) {
+    return (SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(item), LVIS_SELECTED) &
+            LVIS_SELECTED) != 0;
+}
+
+// A click on an item of the page list, an icon view of one column: its icons are 32
+// pixels high, laid out from the top with the system's icon spacing.
+void ClickListItem(HWND list, int item) {
+    RECT client{};
+    GetClientRect(list, &client);
+    int spacing = HIWORD(SendMessageW(list, LVM_GETITEMSPACING, FALSE, 0));
+    LPARAM at = MAKELPARAM((client.right - client.left) / 2, item * spacing + 18);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
 }
 
 // The balloon the shell shows: a visible tooltip window of another process holding the text.
@@ -322,7 +342,21 @@ int wmain(int argc, wchar_t** argv) {
           "a balloon shows the address");
     Check(TextOf(GetDlgItem(main, kRunButton)) == L"停止", "the run button reads 停止",
           TextOf(GetDlgItem(main, kRunButton)));
-    Check(IsWindowVisible(log) && !IsWindowVisible(setting), "the log page is in front");
+    Check(IsWindowVisible(log) && !IsWindowVisible(setting), "the log page is in front",
+          std::to_wstring(IsWindowVisible(log)) + std::to_wstring(IsWindowVisible(setting)) +
+              std::to_wstring(ItemMarked(GetDlgItem(main, kPageList), 0)) +
+              std::to_wstring(ItemMarked(GetDlgItem(main, kPageList), 1)));
+    // The page list follows: the log's item is marked, and one click on 设置 goes back.
+    HWND pages = GetDlgItem(main, kPageList);
+    Check(WaitFor([&] { return ItemMarked(pages, 1) && !ItemMarked(pages, 0); }, kPatience),
+          "the page list marks the log page");
+    ClickListItem(pages, 0);
+    Check(WaitFor([&] { return IsWindowVisible(setting) && !IsWindowVisible(log); }, kPatience),
+          "one click on 设置 shows the settings page");
+    Check(ItemMarked(pages, 0) && !ItemMarked(pages, 1), "the page list marks the settings page");
+    ClickListItem(pages, 1);
+    Check(WaitFor([&] { return IsWindowVisible(log) && !IsWindowVisible(setting); }, kPatience),
+          "one click on 日志 shows the log page again");
     std::wstring logText = TextOf(GetDlgItem(log, kLogEdit));
     Check(
         logText.find(kAddress) != std::wstring::npos && logText.find(L"\r\n") != std::wstring::npos,

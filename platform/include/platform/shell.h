@@ -1,4 +1,4 @@
-// The shell's "open": starts a program with one argument, or opens a document with the
+// The shell's "open": starts a program with its arguments, or opens a document with the
 // desktop's opener.
 #pragma once
 
@@ -20,14 +20,16 @@ inline constexpr const char16_t* kDefaultOpener = u"xdg-open";
 // and values as text; UTF-8 on Linux).
 using Environment = std::vector<std::pair<std::u16string, std::u16string>>;
 
-// Opens file with the verb "open". A program (a path to an executable, or a name found on
-// PATH) is started with parameters as its one argument, without a shell, so blanks in it
-// stay inside the one argument; an empty parameters string passes no argument. Any other
-// existing file is handed to the desktop's opener (xdg-open). Does not wait for the
-// program. Returns a value above 32 when it was started, 32 or less otherwise (2: no such
-// file, 5: not allowed, 31: nothing to open it with), as the Windows shell does.
+// Opens a command with the verb "open". The command is a program (a path to an executable,
+// or a name found on PATH), or, when it begins with a double quote, the program in quotes
+// followed by its own arguments ("/opt/rec 1/rec" --flag); parameters follow those
+// arguments as one more argument, also with blanks or quotes in it; an empty parameters
+// string passes none. The program is started without a shell. Any other existing file is
+// handed to the desktop's opener (xdg-open). Does not wait for the program. Returns a value
+// above 32 when it was started, 32 or less otherwise (2: no such file, 5: not allowed,
+// 31: nothing to open it with), as the Windows shell does.
 // The started program (or opener) gets the variables of extra besides this process's.
-int ShellExecuteOpen(const std::u16string& file, const std::u16string& parameters,
+int ShellExecuteOpen(const std::u16string& command, const std::u16string& parameters,
                      const Environment& extra = {});
 
 }  // namespace plat

@@ -326,4 +326,22 @@ void Win32Window::InsertListItem(int id, int index, std::u16string_view text, in
     ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
+void Win32Window::SelectListItem(int id, int item) {
+    ::HWND list = Item(id);
+    if (!list || item < 0 ||
+        item >= static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0))) {
+        return;
+    }
+    // The list tells its owner of each change (LVN_ITEMCHANGING) as it does for a click.
+    // The focus moves first: the old item, unselected while it still held the focus,
+    // would be announced as focused, and its page shown again.
+    for (UINT mask : {LVIS_FOCUSED, LVIS_SELECTED}) {
+        LVITEMW state{};
+        state.stateMask = mask;
+        state.state = mask;
+        ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item),
+                       reinterpret_cast<LPARAM>(&state));
+    }
+}
+
 }  // namespace plat::win32

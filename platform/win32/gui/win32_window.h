@@ -55,6 +55,7 @@ class Win32Window final : public Window {
     void ReplaceSel(int id, std::u16string_view text) override;
     void ScrollCaret(int id) override;
     void InsertListItem(int id, int index, std::u16string_view text, int iconId) override;
+    void SelectListItem(int id, int item) override;
 
   private:
     // The window is ours once its WM_INITDIALOG arrived; from then on it frees itself
