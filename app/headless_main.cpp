@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "log/logger.h"
+#include "one_program.h"
 #include "platform/end_signals.h"
 #include "platform/headless/headless_ui.h"
 #include "settings/app_settings.h"
@@ -84,6 +85,8 @@ int RunHeadless(const CommandLine& line) {
             code = RunOnce(ui, *dlg);
         } else {
             dlg->Engine().StartRunning();
+            // zembra config has the watch take the settings it wrote.
+            AnswerLaterStarts(dlg->GetSafeHwnd(), {});
 #ifdef ZEMBRA_WITH_WEB
             web->Start(*dlg, theApp.m_pszProfileName, line.web);
 #endif

@@ -23,8 +23,8 @@ class CheckEngine {
     void SetReported(const std::u16string& address) { lastIp_ = address; }
     const std::u16string& Reported() const { return lastIp_; }
     bool IsRunning() const { return running_; }
-    // For the views: the newest address a check delivered, and the seconds until the next
-    // check while running.
+    // The newest address a scheduled check delivered, and the ticks (seconds) until the
+    // next check while running: what the web page's state shows.
     const std::u16string& Newest() const { return newIp_; }
     int SecondsToNextCheck() const { return countdown_; }
 

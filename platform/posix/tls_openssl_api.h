@@ -21,6 +21,7 @@ namespace plat::openssl {
     X(SSL_CTX_set_options, ssl)              \
     X(SSL_CTX_set_verify, ssl)               \
     X(SSL_CTX_set_default_verify_paths, ssl) \
+    X(SSL_CTX_sess_set_new_cb, ssl)          \
     X(SSL_new, ssl)                          \
     X(SSL_free, ssl)                         \
     X(SSL_ctrl, ssl)                         \
@@ -33,6 +34,10 @@ namespace plat::openssl {
     X(SSL_shutdown, ssl)                     \
     X(SSL_get_error, ssl)                    \
     X(SSL_get_verify_result, ssl)            \
+    X(SSL_set_session, ssl)                  \
+    X(SSL_SESSION_free, ssl)                 \
+    X(SSL_set_ex_data, ssl)                  \
+    X(SSL_get_ex_data, ssl)                  \
     X(X509_VERIFY_PARAM_set1_host, crypto)   \
     X(X509_VERIFY_PARAM_set1_ip_asc, crypto) \
     X(BIO_get_new_index, crypto)             \
