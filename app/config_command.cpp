@@ -80,7 +80,10 @@ const SettingRow* Lookup(const std::string& name) {
         const SettingRow* same = nullptr;
         if (FindSetting(std::u16string(r.section) + u"." + wide, same) == SettingLookup::Found &&
             same == &r) {
-            candidates += " " + Utf8(SettingName(r));
+            // Appended in two steps: mingw's GCC 12 in Release takes " " + a temporary
+            // for an overlapping copy (-Wrestrict).
+            candidates += ' ';
+            candidates += Utf8(SettingName(r));
         }
     }
     std::fprintf(stderr, kConfigAmbiguousKey, name.c_str(), candidates.c_str());
