@@ -15,7 +15,7 @@ const char* const kUsage =
     "                                          goes to standard output; ends on " ZEMBRA_END_WORDS
     "\n"
     "       zembra --headless --once           one check with its report; exit 0 on success\n"
-    "       zembra --headless --test ip|mail|command\n"
+    "       zembra --headless --test ip|ip6|mail|command\n"
     "                                          one test of the settings page with the saved\n"
     "                                          settings; exit 0 on success\n"
     "Options: --dir DIR   keep settings.ini, IP.TXT and TESTIP.TXT in DIR (also ZEMBRA_DIR)\n"
@@ -93,7 +93,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             rest += (rest.empty() ? "" : " ") + a;
         }
     }
-    if (!line.test.empty() && line.test != "ip" && line.test != "mail" && line.test != "command") {
+    if (!line.test.empty() && line.test != "ip" && line.test != "ip6" && line.test != "mail" &&
+        line.test != "command") {
         line.error = "--test takes ip, mail or command";
     } else if ((line.once || !line.test.empty()) && !line.headless) {
         line.error = "--once and --test run with --headless";

@@ -89,6 +89,7 @@ bool CZembraDlg::StartQuery(JobKind kind, const std::u16string& source,
     auto job = std::make_unique<IpQueryJob>();
     job->strIPSource = source;
     job->strFmt = format;
+    job->family = FamilyOf(kind) == Family::IPv6 ? plat::Family::kIPv6 : plat::Family::kIPv4;
     job->onDone = ToEngine(m_hWnd, m_engine, kind, &CheckEngine::OnIpQueryDone);
     return StartWorker(IpQueryThreadProc, std::move(job));
 }
@@ -116,11 +117,11 @@ bool CZembraDlg::RunCommand(const std::u16string& command, const std::u16string&
     return plat::ShellExecuteOpen(command, path, environment) > 32;
 }
 
-void CZembraDlg::ShowAddress(const std::u16string& address, bool balloon) {
-    UpdateTitleAndTip(address, balloon);
+void CZembraDlg::ShowAddress(const std::u16string& shown, const std::u16string& balloon) {
+    UpdateTitleAndTip(shown, balloon);
 }
 
-void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) {
+void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, const std::u16string& balloon) {
     if (!m_hWnd) {
         return;
     }
@@ -129,9 +130,10 @@ void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) 
     m_hWnd->SetWindowTextW(shown + kTitleJoin + kAppCaption);
     unsigned flags = m_nid.uFlags;
     m_nid.uFlags = 0;
-    if (balloon && theSettings.bPop) {
+    if (!balloon.empty() && theSettings.bPop) {
         char16_t info[256];
-        m_nid.szInfo = FitText(info, shown.c_str(), 256);
+        const std::u16string told = WithoutControls(balloon);
+        m_nid.szInfo = FitText(info, told.c_str(), 256);
         m_nid.uFlags = plat::kNifInfo;
     }
     char16_t tip[64];

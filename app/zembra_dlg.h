@@ -49,7 +49,7 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public
     void OnRunStop();
     bool StartRunning();
     void OnClearRecordedIP();
-    void UpdateTitleAndTip(const std::u16string& address, bool balloon);
+    void UpdateTitleAndTip(const std::u16string& address, const std::u16string& balloon);
 
     // The tests of the settings page, forwarded to the engine.
     void TestCommand(const CommandSettings& settings) override;
@@ -86,8 +86,8 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public
                                std::u16string& path) override;
     bool RunCommand(const std::u16string& command, const std::u16string& path,
                     const plat::Environment& environment) override;
-    bool StoreAddress(const std::u16string& address) override;
-    void ShowAddress(const std::u16string& address, bool balloon) override;
+    bool StoreAddress(Family family, const std::u16string& address) override;
+    void ShowAddress(const std::u16string& shown, const std::u16string& balloon) override;
     void CheckDone(bool ok) override;
     void TestDone(bool ok) override;
     void ShowRunState();

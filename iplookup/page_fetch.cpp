@@ -39,8 +39,9 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
         }
         LogMessage(kNoConnect, url.strServer, u':', unsigned{url.nPort}, kNoConnectEnd);
         if (client.connectError == plat::NetError::kNoAddressInFamily &&
-            client.family == plat::Family::kIPv4) {
-            LogMessage(u'[', HostWithoutBrackets(url.strServer), kNoIPv4Address);
+            client.family != plat::Family::kAny) {
+            LogMessage(u'[', HostWithoutBrackets(url.strServer),
+                       client.family == plat::Family::kIPv4 ? kNoIPv4Address : kNoIPv6Address);
         }
         return false;
     }
@@ -160,12 +161,14 @@ BodyResult ReceivePageBody(HttpClient& client, std::string& body) {
     return client.bodyComplete ? BodyResult::Complete : BodyResult::Failed;
 }
 
-bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage& page) {
+bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage& page,
+               plat::Family family) {
     // Every hop of a redirect is a new connection, all within the one deadline.
     std::u16string current(source);
     for (int hops = 0;; ++hops) {
         HttpClient client;
         client.deadline = deadline;
+        client.family = family;
         if (!Ask(client, current)) {
             return false;
         }

@@ -236,8 +236,9 @@ bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
     return true;
 }
 
-bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address) {
-    if (profile.WriteProfileStringW(kSectionIp, kLastIpKey, address)) {
+bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address,
+                 std::u16string_view key) {
+    if (profile.WriteProfileStringW(kSectionIp, key, address)) {
         return true;
     }
     LogMessage(kWriteFailed, profile.Path(), kPathEnd);

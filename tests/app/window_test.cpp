@@ -261,8 +261,8 @@ TEST_P(FitTable, TitleTakesTheWholeAddressTipAndBalloonTheirFields) {
 
     // What the engine has its view do with a reported address.
     CheckEffects& view = *g_pMainDlg;
-    view.StoreAddress(wide);
-    view.ShowAddress(wide, true);
+    view.StoreAddress(Family::IPv4, wide);
+    view.ShowAddress(wide, wide);
     EXPECT_EQ(Title(), wide + u" - " + kCaption);
     EXPECT_EQ(ui.Tray().data.szTip, fitted(c.tipKept));
     EXPECT_EQ(ui.Tray().balloons, c.balloonKept ? 1 : 0);

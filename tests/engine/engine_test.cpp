@@ -76,16 +76,18 @@ class FakeEffects : public CheckEffects {
         return file;
     }
     bool RunCommand(const std::u16string& command, const std::u16string& path,
-                    const plat::Environment&) override {
+                    const plat::Environment& environment) override {
         commands.push_back(command + u" " + path);
+        environments.push_back(environment);
         return commandStarts;
     }
-    bool StoreAddress(const std::u16string& address) override {
-        stored.push_back(address);
+    bool StoreAddress(Family family, const std::u16string& address) override {
+        stored.push_back(family == Family::IPv4 ? address : u"IPv6 " + address);
         return stores;
     }
-    void ShowAddress(const std::u16string& address, bool balloon) override {
-        shown.push_back(address + (balloon ? u" (balloon)" : u""));
+    void ShowAddress(const std::u16string& address, const std::u16string& balloon) override {
+        shown.push_back(address + (balloon.empty() ? u"" : u" (balloon)"));
+        balloons.push_back(balloon);
     }
     void CheckDone(bool ok) override { checks.push_back(ok); }
     void TestDone(bool ok) override { tests.push_back(ok); }
@@ -96,7 +98,8 @@ class FakeEffects : public CheckEffects {
     int ticksStarted = 0, ticksStopped = 0;
     std::vector<Query> queries;
     std::vector<Mail> mails;
-    std::vector<std::u16string> files, commands, stored, shown;
+    std::vector<std::u16string> files, commands, stored, shown, balloons;
+    std::vector<plat::Environment> environments;
     std::vector<bool> checks, tests;
 };
 
