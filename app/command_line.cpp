@@ -15,7 +15,7 @@ const char* const kUsage =
     "                                          goes to standard output; ends on " ZEMBRA_END_WORDS
     "\n"
     "       zembra --headless --once           one check with its report; exit 0 on success\n"
-    "       zembra --headless --test ip|ip6|mail|command\n"
+    "       zembra --headless --test ip|mail|command|ip6\n"
     "                                          one test of the settings page with the saved\n"
     "                                          settings; exit 0 on success\n"
     "Options: --dir DIR   keep settings.ini, IP.TXT and TESTIP.TXT in DIR (also ZEMBRA_DIR)\n"
@@ -32,6 +32,8 @@ const char* const kUsage =
     "                 reported last\n"
     "  IP.TXT         the new address (UTF-16), given to the command as its last argument\n"
     "  TESTIP.TXT     the same for the settings page's command test (0.0.0.0)\n"
+    "  IP6.TXT        with bIPv6=1, the new IPv6 address, written and given to the command\n"
+    "                 in place of IP.TXT when the IPv6 address changed (LastIP6)\n"
     "  A command that begins with a double quote names the program inside the quotes; the\n"
     "  words after it are the program's arguments, given before the path of the file.\n"
 #ifdef _WIN32
@@ -56,6 +58,9 @@ const char* const kUsage =
     "  The command gets, in UTF-8: ZEMBRA_IP (the new address), ZEMBRA_OLD_IP (the one\n"
     "  reported before) and ZEMBRA_IPTXT (the full path of IP.TXT).\n"
 #endif
+    "  With bIPv6=1 also ZEMBRA_FAMILY (4 or 6: the address that changed), ZEMBRA_IP6 and\n"
+    "  ZEMBRA_OLD_IP6; ZEMBRA_IPTXT is then the path of the file given, and the other\n"
+    "  family's variables hold its address as reported last.\n"
     "\n"
     "Exit codes: 0 success, or the headless cycle ended by " ZEMBRA_END_WORDS
     "; 1 a failed\n"

@@ -71,6 +71,11 @@ void CZembraDlg::TestIpSource(const IpSourceSettings& settings) {
     m_engine.TestIpSource(settings);
 }
 
+void CZembraDlg::TestIpSource6(const Ipv6Settings& settings, bool checkIP) {
+    ShowPage(1);
+    m_engine.TestIpSource6(settings, checkIP);
+}
+
 void CZembraDlg::TestMail(const MailSettings& mail) {
     ShowPage(1);
     m_engine.TestMail(mail);

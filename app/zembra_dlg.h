@@ -54,6 +54,7 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public
     // The tests of the settings page, forwarded to the engine.
     void TestCommand(const CommandSettings& settings) override;
     void TestIpSource(const IpSourceSettings& settings) override;
+    void TestIpSource6(const Ipv6Settings& settings, bool checkIP) override;
     void TestMail(const MailSettings& mail) override;
 
     // Settings.

@@ -53,9 +53,8 @@ plat::Environment CheckEngine::CommandEnvironment(Family family, const std::u16s
     const Watch& v4 = watch_[0];
     const Watch& v6 = watch_[1];
     const bool four = family == Family::IPv4;
-    plat::Environment environment{{kEnvNewIp, four ? v4.newest : v4.last},
-                                  {kEnvOldIp, v4.last},
-                                  {kEnvAddressFile, path}};
+    plat::Environment environment{
+        {kEnvNewIp, four ? v4.newest : v4.last}, {kEnvOldIp, v4.last}, {kEnvAddressFile, path}};
     if (settings_.bIPv6) {
         environment.emplace_back(kEnvFamily, four ? u"4" : u"6");
         environment.emplace_back(kEnvNewIp6, four ? v6.last : v6.newest);
@@ -181,7 +180,8 @@ void CheckEngine::Report(Family family) {
     const bool mail = settings_.bSendEmail;
     // With the mail as the only report, the mail under way for this address reports it:
     // a second one would only pile up sessions against a slow server.
-    if (mail && !exec && std::find(w.mailing.begin(), w.mailing.end(), w.newest) != w.mailing.end()) {
+    if (mail && !exec &&
+        std::find(w.mailing.begin(), w.mailing.end(), w.newest) != w.mailing.end()) {
         LogLine(kMailWaiting);
         return;
     }
@@ -400,9 +400,8 @@ void CheckEngine::TestCommand(const CommandSettings& settings) {
         case ReportFile::Written:
             break;
     }
-    const bool ok =
-        effects_.RunCommand(command, path,
-                            {{kEnvNewIp, kNoAddress}, {kEnvOldIp, kNoAddress}, {kEnvAddressFile, path}});
+    const bool ok = effects_.RunCommand(
+        command, path, {{kEnvNewIp, kNoAddress}, {kEnvOldIp, kNoAddress}, {kEnvAddressFile, path}});
     LogLine(ok ? kTestRunOk : kTestRunFailed);
     FinishTest(ok);
 }

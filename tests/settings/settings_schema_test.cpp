@@ -29,12 +29,29 @@ TEST(SettingsSchema, ListsEveryKeyOfSettingsIniOnceInTheFilesOrder) {
         names.push_back(SettingName(row));
         unique.insert(SettingName(row));
     }
-    const std::vector<std::u16string> expected = {
-        u"SETTING.bAutoRun", u"SETTING.bAlwaysReport", u"SETTING.bPop",     u"SETTING.strIPSource",
-        u"SETTING.strFmt",   u"SETTING.nMinute",       u"EMAIL.bSendEmail", u"EMAIL.strSmtp",
-        u"EMAIL.Port",       u"EMAIL.strUserName",     u"EMAIL.strPwd",     u"EMAIL.strRecvName",
-        u"EMAIL.strContent", u"EMAIL.strSubject",      u"SETTING.bExec",    u"SETTING.strExec",
-        u"SETTING.bCheckIP", u"EMAIL.nSecurity",       u"IP.LastIP"};
+    const std::vector<std::u16string> expected = {u"SETTING.bAutoRun",
+                                                  u"SETTING.bAlwaysReport",
+                                                  u"SETTING.bPop",
+                                                  u"SETTING.strIPSource",
+                                                  u"SETTING.strFmt",
+                                                  u"SETTING.nMinute",
+                                                  u"EMAIL.bSendEmail",
+                                                  u"EMAIL.strSmtp",
+                                                  u"EMAIL.Port",
+                                                  u"EMAIL.strUserName",
+                                                  u"EMAIL.strPwd",
+                                                  u"EMAIL.strRecvName",
+                                                  u"EMAIL.strContent",
+                                                  u"EMAIL.strSubject",
+                                                  u"SETTING.bExec",
+                                                  u"SETTING.strExec",
+                                                  u"SETTING.bCheckIP",
+                                                  u"EMAIL.nSecurity",
+                                                  u"IP.LastIP",
+                                                  u"SETTING.bIPv6",
+                                                  u"SETTING.strIPSource6",
+                                                  u"SETTING.strFmt6",
+                                                  u"IP.LastIP6"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(unique.size(), names.size());
 }
@@ -136,7 +153,8 @@ TEST(SettingsSchema, EveryRowOnThePageHasItsControl) {
     };
     for (const SettingRow& row : SettingRows()) {
         if (!OnPage(row)) {
-            EXPECT_EQ(row.key, u"LastIP");
+            EXPECT_TRUE(row.key == u"LastIP" || row.key == u"LastIP6")
+                << Utf8(std::u16string(row.key));
             continue;
         }
         switch (row.kind) {

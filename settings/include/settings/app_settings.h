@@ -153,6 +153,9 @@ struct SettingRow {
     int maxChars = 0;
     // The page's control that shows it; 0: not on the page (written by the check cycle).
     int control = 0;
+    // Written only once it differs from its default (or the file has it): a settings.ini
+    // that never had the IPv6 watch on stays as it was.
+    bool writtenWhenSet = false;
 };
 
 inline constexpr std::u16string_view kSectionSetting = u"SETTING";
@@ -288,21 +291,24 @@ inline constexpr SettingRow kSettingRows[] = {
      .key = u"bIPv6",
      .kind = SettingKind::Flag,
      .flag = &AppSettings::bIPv6,
-     .control = IDC_IPV6},
+     .control = IDC_IPV6,
+     .writtenWhenSet = true},
     {.section = kSectionSetting,
      .key = u"strIPSource6",
      .kind = SettingKind::Text,
      .text = &AppSettings::strIPSource6,
      .defaultText = kDefaultIPSource6,
      .maxChars = 512,
-     .control = IDC_IP_SOURCE6},
+     .control = IDC_IP_SOURCE6,
+     .writtenWhenSet = true},
     {.section = kSectionSetting,
      .key = u"strFmt6",
      .kind = SettingKind::Text,
      .text = &AppSettings::strFmt6,
      .defaultText = u"*",
      .maxChars = 512,
-     .control = IDC_IP_FORMAT6},
+     .control = IDC_IP_FORMAT6,
+     .writtenWhenSet = true},
     {.section = kSectionIp,
      .key = kLastIp6Key,
      .kind = SettingKind::Text,
