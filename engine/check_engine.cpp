@@ -153,19 +153,20 @@ void CheckEngine::FinishCheck(Family family, bool ok) {
 
 void CheckEngine::OnIpQueryDone(JobKind kind, const IpQueryResult& result) {
     const Family family = FamilyOf(kind);
+    const std::u16string& address = result.address;
     if (IsTest(kind)) {
-        const bool ok = result.Found() && AddressPasses(family, testCheckIP_, result.address);
+        const bool ok = result.Found() && AddressPasses(family, testCheckIP_, address);
         LogLine(ok ? kIpTestOk : kIpTestFailed);
         FinishTest(ok);
         return;
     }
     Watch& w = WatchOf(family);
     w.queryUnderway = false;
-    if (!result.Found() || !AddressPasses(family, settings_.bCheckIP, result.address)) {
+    if (!result.Found() || !AddressPasses(family, settings_.bCheckIP, address)) {
         FinishCheck(family, false);
         return;
     }
-    w.newest = result.address;
+    w.newest = address;
     LogLine(family == Family::IPv4 ? kNewAddress : kNewAddress6, w.newest, w.last);
     if (w.last == w.newest && !settings_.bAlwaysReport) {
         FinishCheck(family, true);

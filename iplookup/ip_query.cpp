@@ -12,6 +12,18 @@
 
 namespace {
 
+// The IPv6 sources answer with the bare address and a line break after it, which a format
+// of "*" takes along: their address is taken without the blanks and line ends around it.
+void Trim(std::u16string& text) {
+    constexpr std::u16string_view kBlanks = u" \t\r\n";
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::u16string::npos) {
+        text.clear();
+        return;
+    }
+    text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
 IpQueryResult Failed(QueryReason reason, std::u16string detail = {}) {
     IpQueryResult result;
     result.reason = reason;
@@ -71,6 +83,9 @@ IpQueryResult RunQuery(const IpQueryJob& job) {
         case Extraction::TooLong:
             LogMessage(kTooLong, job.strFmt, kTooLongMid, kMaxAddress, kTooLongEnd);
             return Failed(QueryReason::TooLong, job.strFmt);
+    }
+    if (job.family == plat::Family::kIPv6) {
+        Trim(result.address);
     }
     LogMessage(kFound, result.address, kFoundMid, job.strFmt, kFoundEnd);
     result.reason = QueryReason::None;

@@ -139,9 +139,9 @@ TEST_F(Ipv6Watch, BothFamiliesAreAskedAndOnlyTheChangedOneIsReported) {
     EXPECT_EQ(effects.stored, std::vector<std::u16string>{u"LastIP6=2400:cb00::2"});
     ASSERT_EQ(effects.runs.size(), 1u);
     EXPECT_EQ(effects.runs[0].path, u"/prog/IP6.TXT");
-    const plat::Environment expected{{u"ZEMBRA_IP", kV4},           {u"ZEMBRA_OLD_IP", kV4},
-                                     {u"ZEMBRA_IPTXT", u"/prog/IP6.TXT"}, {u"ZEMBRA_FAMILY", u"6"},
-                                     {u"ZEMBRA_IP6", kV6New},       {u"ZEMBRA_OLD_IP6", kV6Old}};
+    const plat::Environment expected{
+        {u"ZEMBRA_IP", kV4},      {u"ZEMBRA_OLD_IP", kV4}, {u"ZEMBRA_IPTXT", u"/prog/IP6.TXT"},
+        {u"ZEMBRA_FAMILY", u"6"}, {u"ZEMBRA_IP6", kV6New}, {u"ZEMBRA_OLD_IP6", kV6Old}};
     EXPECT_EQ(effects.runs[0].environment, expected);
     EXPECT_EQ(effects.titles, std::vector<std::u16string>{u"198.51.100.1 | 2400:cb00::2"});
     EXPECT_EQ(effects.balloons, std::vector<std::u16string>{u"IPv6: 2400:cb00::2"});
@@ -157,8 +157,8 @@ TEST_F(Ipv6Watch, AnIPv4ReportTellsTheLastReportedIPv6Address) {
     EXPECT_EQ(effects.checks, std::vector<bool>{true});
     ASSERT_EQ(effects.runs.size(), 1u);
     const plat::Environment expected{
-        {u"ZEMBRA_IP", u"203.0.113.9"},  {u"ZEMBRA_OLD_IP", kV4}, {u"ZEMBRA_IPTXT", u"/prog/IP.TXT"},
-        {u"ZEMBRA_FAMILY", u"4"},        {u"ZEMBRA_IP6", kV6Old}, {u"ZEMBRA_OLD_IP6", kV6Old}};
+        {u"ZEMBRA_IP", u"203.0.113.9"}, {u"ZEMBRA_OLD_IP", kV4}, {u"ZEMBRA_IPTXT", u"/prog/IP.TXT"},
+        {u"ZEMBRA_FAMILY", u"4"},       {u"ZEMBRA_IP6", kV6Old}, {u"ZEMBRA_OLD_IP6", kV6Old}};
     EXPECT_EQ(effects.runs[0].environment, expected);
     EXPECT_EQ(effects.balloons, std::vector<std::u16string>{u"IPv4: 203.0.113.9"});
 }
@@ -167,7 +167,8 @@ TEST_F(Ipv6Watch, TheCheckFailsWhenEitherFamilyFails) {
     for (JobKind failing : {JobKind::Check, JobKind::Check6}) {
         effects.checks.clear();
         engine.StartQuery();
-        engine.OnIpQueryDone(JobKind::Check, failing == JobKind::Check ? IpQueryResult{} : Found(kV4));
+        engine.OnIpQueryDone(JobKind::Check,
+                             failing == JobKind::Check ? IpQueryResult{} : Found(kV4));
         engine.OnIpQueryDone(JobKind::Check6,
                              failing == JobKind::Check6 ? IpQueryResult{} : Found(kV6Old));
         EXPECT_EQ(effects.checks, std::vector<bool>{false});
@@ -255,7 +256,7 @@ TEST(AddressCheck6, GlobalUnicastOnly) {
 TEST(AddressCheck6, TheTextReadsAsItsBytes) {
     std::array<std::uint8_t, 16> b{};
     ASSERT_TRUE(ParseIPv6(u"2400:cb00::12:3", b));
-    const std::array<std::uint8_t, 16> expected{0x24, 0, 0xcb, 0, 0, 0, 0, 0,
+    const std::array<std::uint8_t, 16> expected{0x24, 0, 0xcb, 0, 0, 0,    0, 0,
                                                 0,    0, 0,    0, 0, 0x12, 0, 3};
     EXPECT_EQ(b, expected);
     ASSERT_TRUE(ParseIPv6(u"1::", b));
