@@ -26,7 +26,9 @@ const char* const kUsage =
     "Files, in DIR, else the program's folder (%APPDATA%\\zembra when that is not writable,\n"
     "as under Program Files):\n"
 #else
-    "Files, in DIR, else the program's folder (~/.config/zembra when that is not writable):\n"
+    "Files, in DIR, else ~/.config/zembra for a program installed in a system folder of\n"
+    "programs (/usr/bin, /usr/local/bin, ...), else the program's own folder (when that\n"
+    "is not writable, ~/.config/zembra):\n"
 #endif
     "  settings.ini   the settings, written by the settings page; LastIP is the address\n"
     "                 reported last\n"
@@ -53,8 +55,8 @@ const char* const kUsage =
 #else
     "  SSL_CERT_FILE, SSL_CERT_DIR certificates to trust for https:// sources and mail\n"
     "                              over TLS, besides the system's\n"
-    "  XDG_CONFIG_HOME             the base (~/.config) of the start at log-on, and of the\n"
-    "                              program's own folder when its folder is not writable\n"
+    "  XDG_CONFIG_HOME             the base (~/.config) of the start at log-on and of the\n"
+    "                              folder ~/.config/zembra\n"
     "  The command gets, in UTF-8: ZEMBRA_IP (the new address), ZEMBRA_OLD_IP (the one\n"
     "  reported before) and ZEMBRA_IPTXT (the full path of IP.TXT).\n"
 #endif

@@ -60,13 +60,7 @@ int ProgramMain(int argc, char** argv) {
         // Started at log-on the program must find the same files.
         SetRunAtBootFolder(folder);
     } else {
-        // An installed program's folder is not the user's to write; settings.ini and the
-        // address files then go to the user's own folder for the program.
-        std::u16string own = plat::GetModuleFileNameW();
-        size_t last = own.rfind(plat::kPathSeparator);
-        if (last != std::u16string::npos && !plat::IsWritableFolder(own.substr(0, last + 1))) {
-            SetProgramFolder(plat::UserConfigFolder(u"zembra"));
-        }
+        UseDefaultProgramFolder();
     }
 
     if (int refused = ClaimProgramFolder(line)) {

@@ -1,10 +1,33 @@
 #include "program_files.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/file_replace.h"
 #include "platform/module.h"
 
 namespace {
 std::u16string g_folder;
+}
+
+bool IsSystemProgramFolder(const std::u16string& folder) {
+    static const char16_t* const kFolders[] = {
+        u"/bin",       u"/sbin",          u"/usr/bin",        u"/usr/sbin",
+        u"/usr/games", u"/usr/local/bin", u"/usr/local/sbin", u"/usr/local/games",
+    };
+    return std::find(std::begin(kFolders), std::end(kFolders), folder) != std::end(kFolders);
+}
+
+void UseDefaultProgramFolder() {
+    std::u16string own = plat::GetModuleFileNameW();
+    size_t last = own.rfind(plat::kPathSeparator);
+    if (last == std::u16string::npos) {
+        return;
+    }
+    std::u16string folder = own.substr(0, last);
+    if (IsSystemProgramFolder(folder) || !plat::IsWritableFolder(folder + plat::kPathSeparator)) {
+        SetProgramFolder(plat::UserConfigFolder(u"zembra"));
+    }
 }
 
 void SetProgramFolder(const std::u16string& folder) {

@@ -1,11 +1,22 @@
 // Files beside the program: settings.ini, IP.TXT and TESTIP.TXT live in the program's
-// folder, the executable's own unless --dir (or ZEMBRA_DIR) names another.
+// folder, the executable's own unless --dir (or ZEMBRA_DIR) names another, or the program
+// is an installed one.
 #pragma once
 
 #include <string>
 
 // Sets the folder that stands in for the executable's (empty: the executable's own).
 void SetProgramFolder(const std::u16string& folder);
+
+// Whether folder (no separator at its end) is one of the system's folders of programs
+// (/usr/bin, /usr/local/bin, /bin and the like): a program there is an installed one.
+bool IsSystemProgramFolder(const std::u16string& folder);
+
+// The folder without --dir or ZEMBRA_DIR: an installed program keeps its files in the
+// user's own folder for it (~/.config/zembra), for root as for anyone; a program in a
+// folder of its own (a build tree, a copied folder) beside itself, unless that folder
+// cannot be written to.
+void UseDefaultProgramFolder();
 
 enum class PathResult { Ok, NoModulePath, NoSeparator };
 

@@ -144,6 +144,7 @@ TEST_F(OneProgram, SecondStartsBesideAHeadlessProgramAreRefusedATestRunsBeside) 
     EXPECT_EQ(once.err, "");
 }
 
+#ifdef ZEMBRA_WITH_QT
 TEST_F(OneProgram, ASecondStartShowsTheDesktopProgramsWindow) {
     const pid_t first = Begin({"hide"}, folder_);
     ASSERT_TRUE(Holds(first, folder_));
@@ -159,6 +160,21 @@ TEST_F(OneProgram, ASecondStartShowsTheDesktopProgramsWindow) {
     EXPECT_EQ(once.err, Where(first, nullptr) + "; --once does not run beside it\n");
     EXPECT_EQ(kill(first, 0), 0);
 }
+#else
+// Built without the desktop there is no window to show: a desktop start says so and
+// leaves the folder to the headless program.
+TEST_F(OneProgram, WithoutTheDesktopADesktopStartSaysSo) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"hide"}}) {
+        SCOPED_TRACE(args.empty() ? "desktop" : "hide");
+        const Outcome outcome = Run(args, folder_);
+        EXPECT_EQ(outcome.code, 2);
+        EXPECT_EQ(outcome.err, "zembra: built without the desktop; run zembra --headless\n");
+    }
+    const pid_t next = Begin({"--headless"}, folder_);
+    EXPECT_TRUE(Holds(next, folder_));
+}
+#endif
 
 TEST_F(OneProgram, ALockLeftByAProgramThatDiedBlocksNothing) {
     pid_t first = Begin({"--headless"}, folder_);

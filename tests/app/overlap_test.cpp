@@ -25,6 +25,9 @@ TEST_F(Overlap, ASlowSourceHoldsBackTheNextChecksWithoutPilingUpWorkers) {
     theSettings.nMinute = 0;  // a check on every tick (settings.ini can no longer ask for it)
 
     ui.ClickButton(Main(), plat::kIdOk);
+    // The cycle's own one-second timer is set to an hour, so that on a slow machine no real
+    // tick adds a check or a skip to the ticks counted here; stopping still finds it.
+    ASSERT_TRUE(Main()->SetTimer(100, 3600 * 1000));
     ASSERT_TRUE(ui.PumpUntil([&] { return source.Waiting() == 1; }, 20s));
     const size_t threads = CountEntries("/proc/self/task");
     const size_t descriptors = CountEntries("/proc/self/fd");

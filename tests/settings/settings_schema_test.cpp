@@ -189,7 +189,7 @@ TEST(SettingsSchema, HelpAndManualListEveryKey) {
         << help;
     const char* source = std::getenv("ZEMBRA_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    const std::string manual = ReadBytes(std::string(source) + "/packaging/zembra.1");
+    const std::string manual = ReadBytes(std::string(source) + "/packaging/zembra.1.in");
     for (const SettingRow& row : SettingRows()) {
         const std::string name = Utf8(SettingName(row));
         EXPECT_NE(help.find("\n  " + name + " "), std::string::npos) << name;
