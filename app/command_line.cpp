@@ -18,6 +18,23 @@ const char* const kUsage =
     "       zembra --headless --test ip|mail|command|ip6\n"
     "                                          one test of the settings page with the saved\n"
     "                                          settings; exit 0 on success\n"
+    "       zembra --headless --web [ADDRESS:]PORT\n"
+    "                                          also serve the web page there (127.0.0.1\n"
+    "                                          when no address is given; default of\n"
+    "                                          [WEB] strListen: 127.0.0.1:48620)\n"
+    "       zembra config list                 every setting of settings.ini with its value\n"
+    "                                          (a password only as set or not set)\n"
+    "       zembra config get KEY              one setting's value\n"
+    "       zembra config set KEY VALUE        sets it, refused as the settings page refuses it\n"
+    "       zembra config password [SECTION]   the mail password (or SECTION's), read from the\n"
+    "                                          terminal without echo, else one line of standard\n"
+    "                                          input; stored enciphered as the page stores it\n"
+    "       zembra config web-password         the web page's login, read the same way (an\n"
+    "                                          empty one removes it)\n"
+    "                                          KEY is SECTION.key, or the key alone where one\n"
+    "                                          section has it; a program running on the folder\n"
+    "                                          takes the new settings at once (stop, read,\n"
+    "                                          start again if it ran)\n"
     "Options: --dir DIR   keep settings.ini, IP.TXT and TESTIP.TXT in DIR (also ZEMBRA_DIR)\n"
     "         --help      this text\n"
     "         --version   the program's version\n"
@@ -68,14 +85,28 @@ const char* const kUsage =
     "; 1 a failed\n"
     "check or test, or one ended before it finished; 2 a bad command line,\n"
     "a folder that does not exist, or no display for the desktop program; 3 another\n"
-    "program runs on the same folder (a desktop one is asked to show its window).\n";
+    "program runs on the same folder (a desktop one is asked to show its window).\n"
+    "zembra config: 2 also a value the settings page refuses (nothing is written); 1 the\n"
+    "settings were written but the program running on the folder could not be told.\n";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     std::string rest;
+    bool literal = false;  // after "config --": every word is a word
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--headless") {
+        if (line.config && (literal || a.rfind("--", 0) != 0 || a == "--")) {
+            // A value may begin with "--": only --dir stays an option after "config".
+            if (a == "--" && !literal) {
+                literal = true;
+            } else {
+                line.configArgs.push_back(a);
+            }
+        } else if (a == "config" && rest.empty() && !line.config) {
+            line.config = true;
+        } else if (line.config && a != "--dir" && a.rfind("--dir=", 0) != 0) {
+            line.configArgs.push_back(a);
+        } else if (a == "--headless") {
             line.headless = true;
         } else if (a == "--once") {
             line.once = true;
@@ -83,12 +114,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.help = true;
         } else if (a == "--version") {
             line.version = true;
-        } else if (a == "--test" || a == "--dir") {
+        } else if (a == "--test" || a == "--dir" || a == "--web") {
             if (i + 1 >= args.size()) {
                 line.error = a + " needs a value";
                 return line;
             }
-            (a == "--test" ? line.test : line.dir) = args[++i];
+            (a == "--test" ? line.test : a == "--dir" ? line.dir : line.web) = args[++i];
+        } else if (a.rfind("--web=", 0) == 0) {
+            line.web = a.substr(6);
         } else if (a.rfind("--test=", 0) == 0) {
             line.test = a.substr(7);
         } else if (a.rfind("--dir=", 0) == 0) {
@@ -100,14 +133,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             rest += (rest.empty() ? "" : " ") + a;
         }
     }
-    if (!line.test.empty() && line.test != "ip" && line.test != "ip6" && line.test != "mail" &&
-        line.test != "command") {
-        line.error = "--test takes ip, mail or command";
+    if (line.config && (line.headless || line.once || !line.test.empty() || !line.web.empty() ||
+                        line.help || line.version)) {
+        line.error = "config runs without the program's other options, but --dir";
+    } else if (!line.test.empty() && line.test != "ip" && line.test != "ip6" &&
+               line.test != "mail" && line.test != "command") {
+        line.error = "--test takes ip, ip6, mail or command";
     } else if ((line.once || !line.test.empty()) && !line.headless) {
         line.error = "--once and --test run with --headless";
     } else if (line.once && !line.test.empty()) {
         line.error = "--once and --test do not go together";
+    } else if (!line.web.empty() && (!line.headless || line.once || !line.test.empty())) {
+        line.error = "--web runs with --headless, without --once or --test";
     }
+#ifndef ZEMBRA_WITH_WEB
+    if (!line.web.empty()) {
+        line.error = "this build has no web page";
+    }
+#endif
     line.rest = Utf8ToWide(rest.c_str());
     return line;
 }

@@ -21,10 +21,11 @@ extern "C" __attribute__((visibility("default"))) int ZembraRunDesktop(int argc,
     plat::SetUi(&ui);
     theApp.m_lpCmdLine = line->rest;
     theApp.InitInstance();
-    // A later start on the same folder brings this window up instead of running beside it.
+    // A later start on the same folder brings this window up instead of running beside it;
+    // the configuration command has it read the settings it wrote.
     if (g_pMainDlg && g_pMainDlg->GetSafeHwnd()) {
         const plat::HWND hwnd = g_pMainDlg->GetSafeHwnd();
-        ProgramLock().Listen([hwnd] {
+        AnswerLaterStarts(hwnd, [hwnd] {
             plat::TheUi().PostTask(hwnd, [] {
                 if (g_pMainDlg && g_pMainDlg->GetSafeHwnd()) {
                     g_pMainDlg->RestoreWindow();

@@ -14,10 +14,11 @@ int RunDesktop(int, char**, const CommandLine& line) {
     theApp.m_nCmdShow = plat::Win32Ui::StartShowCommand();
     theApp.InitInstance();
     // A later start on the same folder brings this window up, in front of the others,
-    // instead of running beside it.
+    // instead of running beside it; the configuration command has it read the settings it
+    // wrote.
     if (g_pMainDlg && g_pMainDlg->GetSafeHwnd()) {
         const plat::HWND hwnd = g_pMainDlg->GetSafeHwnd();
-        ProgramLock().Listen([&ui, hwnd] {
+        AnswerLaterStarts(hwnd, [&ui, hwnd] {
             ui.PostTask(hwnd, [&ui, hwnd] {
                 if (g_pMainDlg && g_pMainDlg->GetSafeHwnd()) {
                     g_pMainDlg->RestoreWindow();

@@ -4,12 +4,17 @@
 #include <optional>
 
 #include "log/logger.h"
+#include "one_program.h"
 #include "platform/end_signals.h"
 #include "platform/headless/headless_ui.h"
 #include "settings/app_settings.h"
 #include "stdout_appender.h"
 #include "zembra_app.h"
 #include "zembra_dlg.h"
+
+#ifdef ZEMBRA_WITH_WEB
+#include "web_glue.h"
+#endif
 
 namespace {
 
@@ -63,6 +68,13 @@ int RunHeadless(const CommandLine& line) {
     plat::OnEndSignals(EndLoop, &ui);
 
     theLogger.addAppender(std::make_unique<StdoutAppender>());
+#ifdef ZEMBRA_WITH_WEB
+    // The watch's own run keeps the page's log from its first line.
+    std::optional<WebFrontEnd> web;
+    if (line.test.empty() && !line.once) {
+        web.emplace(ui);
+    }
+#endif
     theApp.m_lpCmdLine = line.rest;
     theApp.m_bNoAutoRun = !line.test.empty();
     theApp.InitInstance();
@@ -75,7 +87,15 @@ int RunHeadless(const CommandLine& line) {
             code = RunOnce(ui, *dlg);
         } else {
             dlg->Engine().StartRunning();
+            // zembra config has the watch take the settings it wrote.
+            AnswerLaterStarts(dlg->GetSafeHwnd(), {});
+#ifdef ZEMBRA_WITH_WEB
+            web->Start(*dlg, theApp.m_pszProfileName, line.web);
+#endif
             ui.Run();
+#ifdef ZEMBRA_WITH_WEB
+            web->Stop();
+#endif
             code = 0;
         }
         if (dlg->GetSafeHwnd()) {

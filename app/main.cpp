@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "config_command.h"
 #include "headless_main.h"
 #include "one_program.h"
 #include "platform/module.h"
@@ -23,7 +24,7 @@
 int ProgramMain(int argc, char** argv) {
     plat::UseOneHeap();
     CommandLine line = ParseCommandLine(plat::ProgramArguments(argc, argv));
-    if (line.headless || line.help || line.version || !line.error.empty()) {
+    if (line.headless || line.config || line.help || line.version || !line.error.empty()) {
         plat::UseParentConsole();
     }
     if (!line.error.empty()) {
@@ -63,6 +64,12 @@ int ProgramMain(int argc, char** argv) {
         UseDefaultProgramFolder();
     }
 
+    if (line.config) {
+        // Short-lived, and loads no desktop: its own lock only while it writes.
+        const int code = RunConfig(line);
+        std::fflush(stdout);
+        std::_Exit(code);
+    }
     if (int refused = ClaimProgramFolder(line)) {
         return refused;
     }

@@ -60,6 +60,9 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public
     // Settings.
     bool LoadSettings();
     bool SaveSettings() override;
+    // settings.ini was written by another process (zembra config): read it anew, the
+    // cycle stopped for it and started again when it ran.
+    bool ReloadSettings();
 
     // Log view.
     plat::LRESULT OnLogAppend(plat::WPARAM wParam, plat::LPARAM lParam);

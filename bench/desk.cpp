@@ -1,5 +1,9 @@
 #include "desk.h"
 
+#include <time.h>
+
+#include <future>
+
 #include "iplookup/ip_query.h"
 #include "log/logger.h"
 #include "platform/thread.h"
@@ -10,6 +14,19 @@ namespace {
 constexpr unsigned kLogAppend = plat::kWmUser + 6;
 
 Desk* theDesk = nullptr;
+
+// The job of one query and the promise its worker keeps with its own CPU time.
+struct TimedJob {
+    IpQueryJob* job;
+    std::promise<double> cpu;
+};
+
+void TimedQueryProc(void* param) {
+    auto* timed = static_cast<TimedJob*>(param);
+    const double start = ThreadCpuMicros();
+    IpQueryThreadProc(timed->job);
+    timed->cpu.set_value(ThreadCpuMicros() - start);
+}
 
 const plat::DialogTemplate kWindowTemplate = {100, u"bench", 100,  50,    u"MS Shell Dlg",
                                               8,   false,    true, false, {}};
@@ -72,13 +89,32 @@ QueryOutcome Desk::Query(const std::u16string& source, const std::u16string& for
     auto onDone = [target, window](IpQueryResult result) {
         plat::TheUi().PostTask(target, [window, result] { window->Arrive(result); });
     };
-    auto* job = new IpQueryJob{source, format, onDone, 10000};
-    if (!plat::BeginThread(IpQueryThreadProc, job)) {
-        delete job;
+    TimedJob timed{new IpQueryJob{source, format, onDone, 10000}, {}};
+    std::future<double> worker = timed.cpu.get_future();
+    const double start = ThreadCpuMicros();
+    if (!plat::BeginThread(TimedQueryProc, &timed)) {
+        delete timed.job;
         return window_->outcome;
     }
-    ui_->PumpUntil([this] { return window_->outcome.delivered; }, timeout);
+    const auto delivered = [this] { return window_->outcome.delivered; };
+    const bool inTime = ui_->PumpUntil(delivered, timeout);
+    const double own = ThreadCpuMicros() - start;
+    if (!inTime) {
+        // The worker still holds the job on this stack and ends within its own deadline,
+        // its result handled here.
+        ui_->PumpUntil(delivered, std::chrono::minutes(1));
+        window_->outcome.delivered = false;
+    }
+    // Past its result, all the worker has left to do is return: waited for, so that its
+    // time is whole.
+    window_->outcome.cpuMicros = own + worker.get();
     return window_->outcome;
+}
+
+double ThreadCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
 long long Desk::logLines() const {

@@ -13,7 +13,14 @@ struct QueryOutcome {
     bool delivered = false;  // a result message reached the window in time
     bool success = false;    // wParam 0
     std::u16string address;
+    // CPU time of the query, in microseconds: the worker's thread from start to end and
+    // this thread's share while it handled the log lines and the result.
+    double cpuMicros = 0;
 };
+
+// CPU time of the calling thread in microseconds (CLOCK_THREAD_CPUTIME_ID): unlike the
+// process's, it leaves out the loopback servers' threads and is exact below a millisecond.
+double ThreadCpuMicros();
 
 class Desk {
   public:

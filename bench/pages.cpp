@@ -53,10 +53,24 @@ std::string AnsiPage() {
                                  kPageSize);
 }
 
-std::string ContentLengthResponse() {
-    const std::string body = Utf8Page();
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+std::string Utf16Page() {
+    const std::u16string text =
+        Assemble<std::u16string>(kHead, kLine, kTail, (kPageSize - 2) / sizeof(char16_t));
+    std::string page = "\xFF\xFE";
+    for (const char16_t c : text) {
+        page += static_cast<char>(c & 0xFF);
+        page += static_cast<char>(c >> 8);
+    }
+    return page;
+}
+
+std::string ContentLengthResponse(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string ContentLengthResponse() {
+    return ContentLengthResponse(Utf8Page());
 }
 
 std::string ChunkedResponse() {

@@ -17,10 +17,13 @@ enum class PageEnd {
 
 // kPageSize characters of text.
 std::u16string WidePage(PageEnd end);
-// kPageSize bytes of UTF-8, or of the ANSI code page.
+// kPageSize bytes of UTF-8, of the ANSI code page, or of UTF-16 after its byte-order mark.
 std::string Utf8Page();
 std::string AnsiPage();
+std::string Utf16Page();
 
+// A whole HTTP response carrying body with its length.
+std::string ContentLengthResponse(const std::string& body);
 // Whole HTTP responses carrying Utf8Page().
 std::string ContentLengthResponse();
 std::string ChunkedResponse();

@@ -3,9 +3,10 @@
 // window; and beside them a bare socket round trip to the same server, the floor that a
 // query's own cost is measured against.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "desk.h"
@@ -19,17 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// CPU time of the whole process, every thread, in microseconds: unlike the wall time it
-// does not count the waits for a core on a busy machine.
-double ProcessCpuMicros() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto micros = [](const timeval& tv) {
-        return static_cast<double>(tv.tv_sec) * 1e6 + static_cast<double>(tv.tv_usec);
-    };
-    return micros(usage.ru_utime) + micros(usage.ru_stime);
-}
-
 // What a small IP source sends: the address in one short line.
 std::string SmallResponse() {
     const std::string body = "<html><body><p>您的IP地址是：[203.0.113.7]</p></body></html>\n";
@@ -37,7 +27,9 @@ std::string SmallResponse() {
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-enum class Page { Small, ContentLength, Chunked };
+// ContentLength is the page in UTF-8; Utf16 and Gbk carry the same text in the other two
+// encodings a page is read in.
+enum class Page { Small, ContentLength, Chunked, Utf16, Gbk };
 
 std::string Response(Page page) {
     switch (page) {
@@ -47,13 +39,28 @@ std::string Response(Page page) {
             return ContentLengthResponse();
         case Page::Chunked:
             return ChunkedResponse();
+        case Page::Utf16:
+            return ContentLengthResponse(Utf16Page());
+        case Page::Gbk:
+            return ContentLengthResponse(AnsiPage());
     }
     return {};
 }
 
-bool QueryFinds(const std::u16string& url) {
+// The query's CPU time in microseconds, or a negative value when it did not deliver the
+// address.
+double TimedQuery(const std::u16string& url) {
     const QueryOutcome outcome = Desk::Get().Query(url, kFormat);
-    return outcome.success && outcome.address == kAddress;
+    return outcome.success && outcome.address == kAddress ? outcome.cpuMicros : -1;
+}
+
+bool QueryFinds(const std::u16string& url) {
+    return TimedQuery(url) >= 0;
+}
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
 // The same request as a query's, sent over a fresh socket, and every byte of the
@@ -138,9 +145,9 @@ BENCHMARK_CAPTURE(BM_BareRoundTrip, content_length, Page::ContentLength)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// A query and a bare round trip to the same server in turn, so both meet the same load;
-// the counters are the median wall time of each and their ratio, the figure the goals
-// speak of, and the mean CPU time of each (all threads of the process).
+// A query and a bare round trip to the same server in turn, so both meet the same load.
+// The counters are the median wall and CPU time of each (the threads that did the work,
+// not the server's) and the median of the runs' ratios, the figures the goals speak of.
 void BM_QueryOverRoundTrip(benchmark::State& state, Page page) {
     const std::string response = Response(page);
     PageServer server(response);
@@ -150,47 +157,38 @@ void BM_QueryOverRoundTrip(benchmark::State& state, Page page) {
     }
     const std::u16string url = LoopbackUrl(server.port(), u"/ip");
     RoundTrip roundTrip(server.port(), response.size());
-    std::vector<double> queries;
-    std::vector<double> trips;
-    double queryCpu = 0;
-    double tripCpu = 0;
+    std::vector<double> queries, trips, queryCpus, tripCpus, ratios, cpuRatios;
     const auto micros = [](Clock::duration d) {
         return std::chrono::duration<double, std::micro>(d).count();
     };
     for (auto _ : state) {
-        const double c0 = ProcessCpuMicros();
         const auto t0 = Clock::now();
-        const bool found = QueryFinds(url);
+        const double queryCpu = TimedQuery(url);
         const auto t1 = Clock::now();
-        const double c1 = ProcessCpuMicros();
+        const double c1 = ThreadCpuMicros();
         const bool whole = roundTrip();
+        const double tripCpu = ThreadCpuMicros() - c1;
         const auto t2 = Clock::now();
-        const double c2 = ProcessCpuMicros();
-        queryCpu += c1 - c0;
-        tripCpu += c2 - c1;
-        if (!found || !whole) {
+        if (queryCpu < 0 || !whole) {
             state.SkipWithError("a query or a round trip failed");
             break;
         }
         queries.push_back(micros(t1 - t0));
         trips.push_back(micros(t2 - t1));
+        queryCpus.push_back(queryCpu);
+        tripCpus.push_back(tripCpu);
+        ratios.push_back(queries.back() / trips.back());
+        cpuRatios.push_back(queryCpu / std::max(tripCpu, 1.0));
     }
     if (queries.empty()) {
         return;
     }
-    const auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const double query = median(queries);
-    const double trip = median(trips);
-    state.counters["query_us"] = query;
-    state.counters["round_trip_us"] = trip;
-    state.counters["ratio"] = query / trip;
-    const auto runs = static_cast<double>(queries.size());
-    state.counters["query_cpu_us"] = queryCpu / runs;
-    state.counters["round_trip_cpu_us"] = tripCpu / runs;
-    state.counters["cpu_ratio"] = queryCpu / tripCpu;
+    state.counters["query_us"] = Median(queries);
+    state.counters["round_trip_us"] = Median(trips);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["query_cpu_us"] = Median(queryCpus);
+    state.counters["round_trip_cpu_us"] = Median(tripCpus);
+    state.counters["cpu_ratio"] = Median(cpuRatios);
 }
 BENCHMARK_CAPTURE(BM_QueryOverRoundTrip, small, Page::Small)
     ->Unit(benchmark::kMicrosecond)
@@ -198,6 +196,48 @@ BENCHMARK_CAPTURE(BM_QueryOverRoundTrip, small, Page::Small)
 BENCHMARK_CAPTURE(BM_QueryOverRoundTrip, content_length, Page::ContentLength)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(BM_QueryOverRoundTrip, utf16, Page::Utf16)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_QueryOverRoundTrip, gbk, Page::Gbk)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// Queries of an HTTPS page in one process, the first beside the ones after it: what a
+// running program pays for its first check and for every later one. The page is the one
+// named by ZEMBRA_BENCH_HTTPS_URL (compare.sh serves it from nginx and names its
+// certificate in SSL_CERT_FILE); without it the benchmark is skipped. It runs once, as
+// only the first query of the process is the first.
+void BM_HttpsQueryAfterFirst(benchmark::State& state) {
+    const char* source = std::getenv("ZEMBRA_BENCH_HTTPS_URL");
+    if (source == nullptr || *source == '\0') {
+        state.SkipWithError("ZEMBRA_BENCH_HTTPS_URL names no page");
+        return;
+    }
+    const std::string narrow = source;
+    const std::u16string url(narrow.begin(), narrow.end());
+    static double first = -1;
+    std::vector<double> later;
+    for (auto _ : state) {
+        const double cpu = TimedQuery(url);
+        if (cpu < 0) {
+            state.SkipWithError("the HTTPS query did not deliver the address");
+            return;
+        }
+        if (first < 0) {
+            first = cpu;
+        } else {
+            later.push_back(cpu);
+        }
+    }
+    if (later.empty()) {
+        return;
+    }
+    state.counters["first_cpu_us"] = first;
+    state.counters["later_cpu_us"] = Median(later);
+    state.counters["cpu_ratio"] = Median(later) / first;
+}
+BENCHMARK(BM_HttpsQueryAfterFirst)->Iterations(41)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Content-Length and chunked pages in turn.
 void BM_IpQuerySoak(benchmark::State& state) {

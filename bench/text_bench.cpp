@@ -42,26 +42,28 @@ BENCHMARK_CAPTURE(BM_ExtractByPattern, no_match, PageEnd::NoAddress)->Unit(bench
 BENCHMARK_CAPTURE(BM_ExtractByPattern, no_match_near_misses, PageEnd::NearMisses)
     ->Unit(benchmark::kMicrosecond);
 
-// The decision of the query: well-formed UTF-8 is read as UTF-8, anything else in the
-// ANSI code page.
+// The decision of the query: UTF-16 by its mark, well-formed UTF-8 as UTF-8, anything
+// else in the ANSI code page.
 std::u16string DecodeAsQuery(const std::string& page) {
     return DecodePage(page).text;
 }
 
-void BM_DecodePage(benchmark::State& state, bool utf8) {
-    const std::string page = utf8 ? Utf8Page() : AnsiPage();
-    if ((CheckUtf8(page.c_str()) == 0) != utf8 || !GivesAddress(DecodeAsQuery(page))) {
+// page is one of Utf8Page, Utf16Page and AnsiPage.
+void BM_DecodePage(benchmark::State& state, std::string (*page)()) {
+    const std::string bytes = page();
+    if (!GivesAddress(DecodeAsQuery(bytes))) {
         state.SkipWithError("the page does not decode to the expected text");
         return;
     }
     for (auto _ : state) {
-        std::u16string text = DecodeAsQuery(page);
+        std::u16string text = DecodeAsQuery(bytes);
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK_CAPTURE(BM_DecodePage, utf8, true)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_DecodePage, ansi, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodePage, utf8, Utf8Page)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodePage, utf16, Utf16Page)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodePage, ansi, AnsiPage)->Unit(benchmark::kMicrosecond);
 
 // The pieces of the path on their own.
 void BM_CheckUtf8(benchmark::State& state) {

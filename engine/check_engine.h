@@ -27,6 +27,10 @@ class CheckEngine {
     // What the title and the tip show: the IPv4 address, and with the IPv6 watch on, both.
     std::u16string Shown() const;
     bool IsRunning() const { return running_; }
+    // The newest address a scheduled check delivered, and the ticks (seconds) until the
+    // next check while running: what the web page's state shows.
+    const std::u16string& Newest() const { return watch_[0].newest; }
+    int SecondsToNextCheck() const { return countdown_; }
 
     // Inputs.
     bool StartRunning();  // false when already running, or the tick could not be started

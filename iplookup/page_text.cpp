@@ -1,19 +1,38 @@
 #include "iplookup/page_text.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "textcodec/textcodec.h"
 
 namespace {
 
-std::u16string Utf16Le(const std::string& body) {
+// The units after the byte-order mark up to the first zero one. They are taken a block at
+// a time into a buffer that stays in the cache, the zero looked for there, and the block
+// appended whole.
+std::u16string Utf16Le(std::string_view bytes) {
     std::u16string text;
-    text.reserve((body.size() - 2) / 2);
-    for (std::size_t i = 2; i + 1 < body.size(); i += 2) {
-        const auto c = static_cast<char16_t>(static_cast<unsigned char>(body[i]) |
-                                             (static_cast<unsigned char>(body[i + 1]) << 8));
-        if (c == u'\0') {
+    const std::size_t units = bytes.size() / 2;
+    text.reserve(units);
+    constexpr std::size_t kBlock = 2048;
+    char16_t block[kBlock];
+    for (std::size_t at = 0; at < units; at += kBlock) {
+        const std::size_t n = std::min(kBlock, units - at);
+        const char* from = bytes.data() + at * 2;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(block, from, n * 2);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                block[k] = static_cast<char16_t>(static_cast<unsigned char>(from[2 * k]) |
+                                                 static_cast<unsigned char>(from[2 * k + 1]) << 8);
+            }
+        }
+        const char16_t* zero = std::char_traits<char16_t>::find(block, n, u'\0');
+        text.append(block, zero != nullptr ? static_cast<std::size_t>(zero - block) : n);
+        if (zero != nullptr) {
             break;
         }
-        text += c;
     }
     return text;
 }
@@ -26,7 +45,8 @@ bool StartsWith(const std::string& body, std::string_view mark) {
 
 PageText DecodePage(const std::string& body) {
     if (StartsWith(body, "\xFF\xFE")) {
-        return {Utf16Le(body), static_cast<std::int32_t>((body.size() - 2) / 2)};
+        return {Utf16Le(std::string_view(body).substr(2)),
+                static_cast<std::int32_t>((body.size() - 2) / 2)};
     }
     // The std::string ends in a NUL, so every narrow conversion stops inside it.
     std::u16string text;

@@ -1,6 +1,8 @@
 // What a later start and the program that holds the lock say to each other, over the
 // system's local channel: the later start asks "show", the holder shows its window and
-// answers "shown". The exchange is written once; each system gives the channel.
+// answers "shown"; the configuration command asks "reload", the holder reads its settings
+// anew and answers "reloaded" (or "failed"). The exchange is written once; each system
+// gives the channel.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,10 @@ namespace {
 
 constexpr char kShowRequest[] = "show\n";
 constexpr char kShowAnswer[] = "shown\n";
+// The configuration command has the holder read its settings anew.
+constexpr char kReloadRequest[] = "reload\n";
+constexpr char kReloadAnswer[] = "reloaded\n";
+constexpr char kNotDoneAnswer[] = "failed\n";
 // A peer that says nothing must not hold up the next start for longer than this.
 constexpr int kPeerWaitMs = 2000;
 // How long a later start waits for the answer once it has asked.
@@ -27,19 +31,25 @@ constexpr int kRetryMs = 100;
 struct Listener {
     exchange::Listening* listening;
     std::function<void()> onShow;
+    std::function<bool()> onReload;
 };
 
 void Answer(void* param) {
     std::unique_ptr<Listener> listener(static_cast<Listener*>(param));
     exchange::Handle peer = 0;
     while (exchange::AcceptPeer(*listener->listening, &peer)) {
-        if (exchange::ReadSome(peer, kPeerWaitMs) == kShowRequest) {
+        const std::string request = exchange::ReadSome(peer, kPeerWaitMs);
+        const char* answer = nullptr;
+        if (request == kShowRequest && listener->onShow) {
             listener->onShow();
-            // The peer's close is awaited (a short while only, as it may never come), so
-            // the answer is not dropped before it was read.
-            if (exchange::SendAll(peer, kShowAnswer, kPeerWaitMs)) {
-                exchange::ReadSome(peer, kPeerWaitMs);
-            }
+            answer = kShowAnswer;
+        } else if (request == kReloadRequest && listener->onReload) {
+            answer = listener->onReload() ? kReloadAnswer : kNotDoneAnswer;
+        }
+        // The peer's close is awaited (a short while only, as it may never come), so the
+        // answer is not dropped before it was read.
+        if (answer && exchange::SendAll(peer, answer, kPeerWaitMs)) {
+            exchange::ReadSome(peer, kPeerWaitMs);
         }
         exchange::EndPeer(*listener->listening, peer);
     }
@@ -66,15 +76,16 @@ bool OpenToHolder(const std::string& address, exchange::Handle* peer) {
 
 }  // namespace
 
-bool SingleInstance::Listen(std::function<void()> onShow) {
-    if (address_.empty() || !onShow) {
+bool SingleInstance::Listen(std::function<void()> onShow, std::function<bool()> onReload) {
+    if (address_.empty() || (!onShow && !onReload)) {
         return false;
     }
     exchange::Listening* listening = exchange::StartListening(address_);
     if (listening == nullptr) {
         return false;
     }
-    auto listener = std::make_unique<Listener>(Listener{listening, std::move(onShow)});
+    auto listener =
+        std::make_unique<Listener>(Listener{listening, std::move(onShow), std::move(onReload)});
     if (!BeginThread(Answer, listener.get())) {
         // Ends the listening end: a peer it never accepted is the sign.
         exchange::StopListening(listening);
@@ -85,15 +96,23 @@ bool SingleInstance::Listen(std::function<void()> onShow) {
 }
 
 bool SingleInstance::AskToShow() {
+    return Ask(kShowRequest, kShowAnswer);
+}
+
+bool SingleInstance::AskToReload() {
+    return Ask(kReloadRequest, kReloadAnswer);
+}
+
+bool SingleInstance::Ask(const char* request, const char* answer) {
     exchange::Handle peer = 0;
     if (address_.empty() || !OpenToHolder(address_, &peer)) {
         return false;
     }
-    const bool shown = exchange::TrustHolder(peer) &&
-                       exchange::SendAll(peer, kShowRequest, kAnswerWaitMs) &&
-                       exchange::ReadSome(peer, kAnswerWaitMs) == kShowAnswer;
+    const bool done = exchange::TrustHolder(peer) &&
+                      exchange::SendAll(peer, request, kAnswerWaitMs) &&
+                      exchange::ReadSome(peer, kAnswerWaitMs) == answer;
     exchange::ClosePeer(peer);
-    return shown;
+    return done;
 }
 
 }  // namespace plat

@@ -3,8 +3,10 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace plat {
@@ -116,33 +118,56 @@ bool ToAnsi(const std::u32string& points, std::string& out) {
     return true;
 }
 
+// The code page to code points in one call, into room for as many characters as bytes
+// (no character takes less than a byte), then the code points to UTF-16 in one pass: the
+// C library converts to its own wide characters in one step, to UTF-16 in two.
 bool FromAnsi(const char* src, int len, std::u16string& out) {
-    thread_local Converter converter("UTF-16LE", kAnsiCharset);
+    // ASCII is the same bytes in the code page: widened with no converter, so that a text
+    // such as a stored password never loads the code page's modules.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(src);
+    if (std::all_of(bytes, bytes + len, [](unsigned char b) { return b < 0x80; })) {
+        out.append(bytes, bytes + len);
+        return true;
+    }
+    static_assert(sizeof(wchar_t) == sizeof(char32_t), "the C library's wide characters are UCS-4");
+    thread_local Converter converter("WCHAR_T", kAnsiCharset);
     if (!converter.ok()) {
         return false;
     }
     iconv_t cd = converter.get();
+    const auto size = static_cast<size_t>(len);
+    const std::unique_ptr<wchar_t[]> points(new wchar_t[size]);
+    char* const start = reinterpret_cast<char*>(points.get());
+    char* outp = start;
+    size_t outLeft = size * sizeof(wchar_t);
     char* inp = const_cast<char*>(src);
-    size_t inLeft = static_cast<size_t>(len);
-    char buf[4096];
-    while (inLeft > 0) {
-        char* outp = buf;
-        size_t outLeft = sizeof buf;
-        size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-        size_t produced = static_cast<size_t>(outp - buf);
-        for (size_t i = 0; i + 1 < produced; i += 2) {
-            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buf[i]) |
-                                                (static_cast<unsigned char>(buf[i + 1]) << 8)));
+    size_t inLeft = size;
+    while (inLeft > 0 && iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) {
+        if (outLeft < sizeof(wchar_t)) {
+            return false;  // more characters than bytes: no code page does that
         }
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) {
-                continue;
-            }
-            // A byte sequence the code page does not map, or one cut off at the end.
-            out.push_back(u'?');
-            ++inp;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        // A byte sequence the code page does not map, or one cut off at the end.
+        const wchar_t unknown = L'?';
+        std::memcpy(outp, &unknown, sizeof unknown);
+        outp += sizeof unknown;
+        outLeft -= sizeof unknown;
+        ++inp;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    const wchar_t* const begin = points.get();
+    const wchar_t* const end = begin + static_cast<size_t>(outp - start) / sizeof(wchar_t);
+    const auto pairs = std::count_if(begin, end, [](wchar_t c) { return c > 0xFFFF; });
+    const size_t base = out.size();
+    out.resize(base + static_cast<size_t>(end - begin) + static_cast<size_t>(pairs));
+    char16_t* w = out.data() + base;
+    for (const wchar_t* p = begin; p < end; ++p) {
+        const auto c = static_cast<char32_t>(*p);
+        if (c > 0xFFFF) {
+            *w++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *w++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            *w++ = static_cast<char16_t>(c);
         }
     }
     return true;

@@ -80,8 +80,11 @@ SingleInstance::Claim SingleInstance::Take(const std::u16string& folder, std::st
         return Claim::Running;
     }
     const std::string record = std::to_string(getpid()) + " " + std::string(mode) + "\n";
-    const bool recorded = ftruncate(fd, 0) == 0 && pwrite(fd, record.data(), record.size(), 0) ==
-                                                       static_cast<ssize_t>(record.size());
+    // Written over the last holder's record, and the file cut only when that one was
+    // longer: a cut costs the file system more than the write.
+    const auto size = static_cast<off_t>(record.size());
+    const bool recorded = pwrite(fd, record.data(), record.size(), 0) == size &&
+                          (st.st_size <= size || ftruncate(fd, size) == 0);
     (void)recorded;  // unrecorded, a later start only misses our pid: the lock holds
     return Claim::First;
 }

@@ -1,17 +1,20 @@
 // The TLS backend on Linux: OpenSSL 3, loaded when the first session is made.
 
 #include <algorithm>
+#include <string>
 
 #include "platform/address.h"
 #include "platform/tls.h"
 #include "tls_openssl_api.h"
+#include "tls_session_cache.h"
 
 namespace plat {
 
 struct TlsSession {
     const openssl::Api* api = nullptr;
-    SSL_CTX* ctx = nullptr;
     SSL* ssl = nullptr;
+    // The server's name or address and port, under which its session is kept.
+    std::string key;
     SOCKET sock = kInvalidSocket;
     // The deadline of the call under way, for the BIO below it.
     Deadline deadline = Deadline::max();
@@ -60,22 +63,56 @@ BIO_METHOD* SocketBioMethod(const openssl::Api& api) {
     return method;
 }
 
-// Verification of the chain against the default roots and of the peer's name or address.
+// Where OpenSSL hands over a session the server offers to resume: kept under the key of
+// the connection it came on.
+int OnNewSession(SSL* ssl, SSL_SESSION* offered) {
+    const openssl::Api* api = openssl::Load();
+    const auto* session = static_cast<TlsSession*>(api->SSL_get_ex_data(ssl, 0));
+    if (session == nullptr || session->key.empty()) {
+        return 0;  // not taken: OpenSSL frees it
+    }
+    openssl::KeepSession(*api, session->key, offered);
+    return 1;
+}
+
+// The one context of the process, made with its first session: verification of the chain
+// against the default roots (read then, once), TLS 1.2 and above, no renegotiation, and
+// the sessions servers offer handed to the cache above. Null when it cannot be made.
+SSL_CTX* SharedContext(const openssl::Api& api) {
+    static SSL_CTX* const context = [&api]() -> SSL_CTX* {
+        SSL_CTX* ctx = api.SSL_CTX_new(api.TLS_client_method());
+        if (ctx == nullptr) {
+            return nullptr;
+        }
+        api.SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        if (api.SSL_CTX_set_default_verify_paths(ctx) != 1 ||
+            api.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr) != 1) {
+            api.SSL_CTX_free(ctx);
+            return nullptr;
+        }
+        api.SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
+        api.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_SESS_CACHE_MODE,
+                         SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE, nullptr);
+        api.SSL_CTX_sess_set_new_cb(ctx, OnNewSession);
+        return ctx;
+    }();
+    return context;
+}
+
+// A session of the shared context, verifying the peer's name or address, and resuming
+// the server's last session for that name and port when one is kept.
 bool Configure(const openssl::Api& api, TlsSession& session, const char* host) {
-    session.ctx = api.SSL_CTX_new(api.TLS_client_method());
-    if (session.ctx == nullptr) {
+    SSL_CTX* ctx = SharedContext(api);
+    if (ctx == nullptr) {
         return false;
     }
-    api.SSL_CTX_set_verify(session.ctx, SSL_VERIFY_PEER, nullptr);
-    if (api.SSL_CTX_set_default_verify_paths(session.ctx) != 1 ||
-        api.SSL_CTX_ctrl(session.ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr) !=
-            1) {
+    session.ssl = api.SSL_new(ctx);
+    if (session.ssl == nullptr || api.SSL_set_ex_data(session.ssl, 0, &session) != 1) {
         return false;
     }
-    api.SSL_CTX_set_options(session.ctx, SSL_OP_NO_RENEGOTIATION);
-    session.ssl = api.SSL_new(session.ctx);
-    if (session.ssl == nullptr) {
-        return false;
+    session.key = openssl::SessionKey(session.sock, host);
+    if (!session.key.empty()) {
+        openssl::OfferSession(api, session.key, session.ssl);
     }
     X509_VERIFY_PARAM* param = api.SSL_get0_param(session.ssl);
     if (sys::IsAddressLiteral(host)) {
@@ -99,9 +136,6 @@ TlsError HandshakeFailure(const openssl::Api& api, const TlsSession& session) {
 void Free(TlsSession* session) {
     if (session->ssl != nullptr) {
         session->api->SSL_free(session->ssl);  // frees the BIO with it
-    }
-    if (session->ctx != nullptr) {
-        session->api->SSL_CTX_free(session->ctx);
     }
     delete session;
 }

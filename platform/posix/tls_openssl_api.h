@@ -1,10 +1,12 @@
-// The few OpenSSL functions the TLS backend calls, loaded from libssl.so.3 and
-// libcrypto.so.3 the first time a TLS session is made, so a program that speaks only
-// plain TCP never loads them. The headers give the types; nothing links against OpenSSL.
+// The few OpenSSL functions the TLS backend and the login password's hash call, loaded
+// from libssl.so.3 and libcrypto.so.3 the first time either is needed, so a program that
+// speaks only plain TCP never loads them. The headers give the types; nothing links against
+// OpenSSL.
 #pragma once
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -19,6 +21,7 @@ namespace plat::openssl {
     X(SSL_CTX_set_options, ssl)              \
     X(SSL_CTX_set_verify, ssl)               \
     X(SSL_CTX_set_default_verify_paths, ssl) \
+    X(SSL_CTX_sess_set_new_cb, ssl)          \
     X(SSL_new, ssl)                          \
     X(SSL_free, ssl)                         \
     X(SSL_ctrl, ssl)                         \
@@ -31,6 +34,10 @@ namespace plat::openssl {
     X(SSL_shutdown, ssl)                     \
     X(SSL_get_error, ssl)                    \
     X(SSL_get_verify_result, ssl)            \
+    X(SSL_set_session, ssl)                  \
+    X(SSL_SESSION_free, ssl)                 \
+    X(SSL_set_ex_data, ssl)                  \
+    X(SSL_get_ex_data, ssl)                  \
     X(X509_VERIFY_PARAM_set1_host, crypto)   \
     X(X509_VERIFY_PARAM_set1_ip_asc, crypto) \
     X(BIO_get_new_index, crypto)             \
@@ -42,7 +49,9 @@ namespace plat::openssl {
     X(BIO_set_data, crypto)                  \
     X(BIO_get_data, crypto)                  \
     X(BIO_set_init, crypto)                  \
-    X(ERR_clear_error, crypto)
+    X(ERR_clear_error, crypto)               \
+    X(PKCS5_PBKDF2_HMAC, crypto)             \
+    X(EVP_sha256, crypto)
 
 struct Api {
 #define ZEMBRA_OPENSSL_MEMBER(name, lib) decltype(&::name) name = nullptr;

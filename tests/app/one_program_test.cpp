@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -188,8 +189,16 @@ TEST_F(OneProgram, ALockLeftByAProgramThatDiedBlocksNothing) {
     const Outcome once = Run({"--headless", "--once"}, folder_);
     EXPECT_EQ(once.code, 1) << "the check fails, nothing refused it";
     EXPECT_EQ(once.err, "");
+    // A longer record left behind is replaced whole, not only written over at its start.
+    std::ofstream(folder_ / "zembra.lock") << "4000000000 a-mode-of-long-ago\n";
     const pid_t next = Begin({"--headless"}, folder_);
     EXPECT_TRUE(Holds(next, folder_));
+    const std::string record = std::to_string(next) + " headless\n";
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (Read(folder_ / "zembra.lock") != record && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(Read(folder_ / "zembra.lock"), record);
 }
 
 }  // namespace

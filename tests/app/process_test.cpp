@@ -411,6 +411,19 @@ TEST_F(Process, AddressFilesAreMadeWithTheUsersUmask) {
     ASSERT_TRUE(WaitCommandRuns(2));
 }
 
+// A check with the mail off, an ASCII password stored and an ASCII page opens none of the
+// C library's converter modules: ASCII is the same bytes in every code page.
+TEST_F(Process, AnAsciiCheckLoadsNoConverterModule) {
+    StartIpSource();
+    Config config;
+    config.source = SourceUrl();
+    WriteIni(config);
+    const Outcome run = Zembra({"--headless", "--once", "--dir", dir_}, {"LD_DEBUG=files"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find("file=libc.so"), std::string::npos) << "the loader reports its files";
+    EXPECT_EQ(run.err.find("/gconv/"), std::string::npos) << run.err;
+}
+
 // An https source with the authority of its certificate trusted through SSL_CERT_FILE: the
 // check and the IP source test read it; with a certificate nobody trusts the check fails
 // with the reason and stores nothing.

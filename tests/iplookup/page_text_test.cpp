@@ -56,6 +56,44 @@ TEST(DecodePage, EachEncodingByItsMarkOrItsBytes) {
     }
 }
 
+// UTF-16 pages long enough to be read in several blocks, with the first zero unit, or an
+// odd last byte, on each side of where one block ends, give what reading them one unit at
+// a time gives.
+TEST(DecodePage, Utf16AcrossBlocksAsUnitByUnit) {
+    const auto unitByUnit = [](const std::string& body) {
+        std::u16string text;
+        for (std::size_t i = 2; i + 1 < body.size(); i += 2) {
+            const auto c = static_cast<char16_t>(static_cast<unsigned char>(body[i]) |
+                                                 static_cast<unsigned char>(body[i + 1]) << 8);
+            if (c == 0) {
+                break;
+            }
+            text += c;
+        }
+        return text;
+    };
+    // Units that are not one byte widened: 你 (4F60), a surrogate pair, a high byte alone.
+    const char16_t pattern[] = {u'a', 0x4F60, 0xD83D, 0xDE00, 0x0100, 0xFF01, u'z'};
+    for (const std::size_t units : {2047u, 2048u, 2049u, 4096u, 5000u}) {
+        std::string full = "\xFF\xFE";
+        for (std::size_t i = 0; i < units; ++i) {
+            const char16_t c = pattern[i % std::size(pattern)];
+            full += static_cast<char>(c & 0xFF);
+            full += static_cast<char>(c >> 8);
+        }
+        for (const std::size_t zeroAt : {std::size_t{0}, std::size_t{1}, units - 2, units - 1}) {
+            std::string withZero = full;
+            withZero[2 + 2 * zeroAt] = '\0';
+            withZero[3 + 2 * zeroAt] = '\0';
+            for (const std::string& body : {full, full + "x", withZero}) {
+                const PageText text = DecodePage(body);
+                EXPECT_EQ(text.text, unitByUnit(body)) << units << " units, zero at " << zeroAt;
+                EXPECT_EQ(text.length, static_cast<int>((body.size() - 2) / 2));
+            }
+        }
+    }
+}
+
 // The narrow routes as two passes: a check of the whole page, then the decoder it chose.
 std::u16string CheckThenDecode(const std::string& body) {
     if (body.rfind("\xEF\xBB\xBF", 0) == 0) {

@@ -14,6 +14,7 @@
 
 #include "platform/socket.h"
 #include "platform/tls.h"
+#include "support/nginx_server.h"
 #include "support/pki_suite.h"
 #include "support/tls_peer.h"
 
@@ -197,6 +198,41 @@ TEST_F(Tls, EachFailedVerificationSaysWhy) {
         sock_ = kInvalidSocket;
         EXPECT_EQ(peer.ClientEnd(), "handshake-failed");
     }
+}
+
+// nginx offers its sessions for resumption, and says in the page whether it resumed one.
+// A later connection to it by the same name resumes; by another name it makes a whole
+// handshake, verified against that name.
+TEST_F(Tls, ALaterSessionResumesWithTheSameNameAndIsVerifiedByAnother) {
+    NginxServer nginx;
+    nginx.UseTls(pki->loopback.certFile, pki->loopback.keyFile);
+    nginx.AddServerConfig("        location = /reused { return 200 \"$ssl_session_reused\"; }\n");
+    ASSERT_TRUE(nginx.Start({})) << nginx.Error();
+    // The body of the page, or the reason of a failed handshake.
+    const auto reused = [&](const char* host) {
+        TlsError error = TlsError::kNone;
+        TLS tls = TlsConnect(Dial(nginx.port()), host, &error, DeadlineIn(10000));
+        std::string answer = TlsErrorText(error);
+        if (tls != nullptr) {
+            const std::string request = "GET /reused HTTP/1.0\r\nHost: localhost\r\n\r\n";
+            EXPECT_EQ(TlsSend(tls, request.data(), static_cast<int>(request.size())),
+                      static_cast<int>(request.size()));
+            int last = 1;
+            answer = RecvAll(tls, &last);
+            answer = answer.substr(std::min(answer.size(), answer.find("\r\n\r\n") + 4));
+            TlsClose(tls);
+        }
+        CloseSocket(sock_);
+        sock_ = kInvalidSocket;
+        return answer;
+    };
+    EXPECT_EQ(reused("localhost"), ".") << "the first session is a whole handshake";
+    EXPECT_EQ(reused("localhost"), "r");
+    EXPECT_EQ(reused("localhost"), "r");
+    EXPECT_EQ(reused("127.0.0.1"), ".") << "another name is another server";
+    EXPECT_EQ(reused("127.0.0.1"), "r");
+    EXPECT_EQ(reused("other.example"), TlsErrorText(TlsError::kNameMismatch));
+    EXPECT_EQ(reused("localhost"), "r") << "the failure pushed out nothing";
 }
 
 // Not TLS at the other end: a plain HTTP server's answer, a silent server.

@@ -81,6 +81,9 @@ pid_t StartChild(const ChildSpec& spec) {
     if (getppid() != parent) {
         _exit(127);
     }
+    if (spec.inFd >= 0) {
+        dup2(spec.inFd, STDIN_FILENO);
+    }
     if (spec.outFd >= 0) {
         dup2(spec.outFd, STDOUT_FILENO);
     } else if (outFd >= 0) {

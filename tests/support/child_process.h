@@ -19,6 +19,7 @@ struct ChildSpec {
     std::string outFile;
     std::string errFile;  // the same name as outFile: both into one file
     int outFd = -1;
+    int inFd = -1;    // standard input (a pipe, a terminal); -1: the test's own
     std::string cwd;  // empty: the test's own
     // The test's environment without the variables named in unset, with each "NAME=value"
     // of set in place of the variable of that name.

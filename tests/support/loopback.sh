@@ -31,10 +31,16 @@ loopback_accepts() {
 }
 
 # nginx serving $work/nginx/www on a free loopback port, set in nginx_port: one process in
-# the foreground, every path of its own in $work/nginx.
+# the foreground, every path of its own in $work/nginx. With nginx_cert and nginx_key set
+# (PEM files), the same folder is served over TLS too, on nginx_tls_port.
 loopback_start_nginx() {
     local dir=$work/nginx
+    local tls=
     nginx_port=$(loopback_free_port)
+    if [ -n "${nginx_cert:-}" ]; then
+        nginx_tls_port=$(loopback_free_port)
+        tls="server { listen 127.0.0.1:$nginx_tls_port ssl; root $dir/www; ssl_certificate $nginx_cert; ssl_certificate_key $nginx_key; }"
+    fi
     mkdir -p "$dir/www"
     cat >"$dir/nginx.conf" <<CONF
 daemon off;
@@ -51,6 +57,7 @@ http {
     scgi_temp_path $dir/scgi;
     access_log off;
     server { listen 127.0.0.1:$nginx_port; root $dir/www; }
+    $tls
 }
 CONF
     /usr/sbin/nginx -p "$dir" -c "$dir/nginx.conf" 2>/dev/null &

@@ -64,6 +64,32 @@ TEST(TextConversion, CharactersTheCodePageLacksBecomeQuestionMarks) {
     EXPECT_EQ(AnsiToWide(Bytes({'a', 0x81}).c_str()), u"a?") << "a lead byte cut off at the end";
 }
 
+// A long text in the ANSI code page, with a byte it does not map or a lead byte cut off
+// at each of many places, reads as its pieces read on their own.
+TEST(TextConversion, LongAnsiTextAsItsPieces) {
+    const std::string line = WideToAnsi(u"线路状态: 正常, 节点 华东-03, latency 12 ms\n");
+    std::string text;
+    while (text.size() < 20000) {
+        text += line;
+    }
+    const std::u16string wide = AnsiToWide(text.c_str());
+    ASSERT_FALSE(wide.empty());
+    for (const std::string& odd : {Bytes({0xFF}), Bytes({0x81, ' '})}) {
+        for (const std::size_t at : {0u, 1u, 2047u, 2048u, 4095u, 4096u, 8191u, 19999u}) {
+            // Cut before a character, as the pieces must be whole to read alone.
+            std::size_t cut = 0;
+            while (cut < at) {
+                cut += static_cast<unsigned char>(text[cut]) >= 0x81 ? 2 : 1;
+            }
+            const std::string head = text.substr(0, cut);
+            const std::string tail = text.substr(cut);
+            const std::u16string expected =
+                AnsiToWide(head.c_str()) + AnsiToWide(odd.c_str()) + AnsiToWide(tail.c_str());
+            EXPECT_EQ(AnsiToWide((head + odd + tail).c_str()), expected) << "at " << cut;
+        }
+    }
+}
+
 TEST(TextConversion, Utf8BothWaysWithReplacementCharacters) {
     EXPECT_EQ(Utf8ToWide("\xE4\xB8\xAD\xE6\x96\x87"), u"中文");
     EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), u"\U0001F600");

@@ -132,4 +132,39 @@ TEST(SingleInstance, APeerThatSaysNothingDoesNotTurnTheNextStartAway) {
     ::CloseHandle(silent);
 }
 
+// The configuration command asks the holder to read its settings anew: answered by the
+// program's answer, and only by a program that takes such requests.
+TEST(SingleInstance, ALaterStartAsksTheHolderToReadItsSettingsAnew) {
+    const struct {
+        const char16_t* name;
+        bool listensForReload;
+        bool reloadSucceeds;
+        bool answered;
+    } cases[] = {
+        {u" reload", true, true, true},
+        {u" reload fails", true, false, false},
+        {u" show only", false, false, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder(c.name);
+        SingleInstance& first = Claim(folder.Path(), SingleInstance::Claim::First);
+        Shows shows;
+        std::atomic<int> reloads{0};
+        std::function<bool()> onReload;
+        if (c.listensForReload) {
+            onReload = [&reloads, ok = c.reloadSucceeds] {
+                ++reloads;
+                return ok;
+            };
+        }
+        ASSERT_TRUE(first.Listen(shows.Counter(), onReload));
+        SingleInstance& later = Claim(folder.Path(), SingleInstance::Claim::Running);
+        EXPECT_EQ(later.AskToReload(), c.answered);
+        EXPECT_EQ(reloads, c.listensForReload ? 1 : 0);
+        // The same channel still shows the window.
+        EXPECT_TRUE(later.AskToShow());
+        EXPECT_EQ(shows.count, 1);
+    }
+}
+
 }  // namespace
