@@ -80,7 +80,8 @@ const SettingRow* Lookup(const std::string& name) {
         const SettingRow* same = nullptr;
         if (FindSetting(std::u16string(r.section) + u"." + wide, same) == SettingLookup::Found &&
             same == &r) {
-            candidates += " " + Utf8(SettingName(r));
+            candidates += ' ';
+            candidates += Utf8(SettingName(r));
         }
     }
     std::fprintf(stderr, kConfigAmbiguousKey, name.c_str(), candidates.c_str());
