@@ -363,7 +363,7 @@ struct WebFrontEnd::Program : web::WebProgram {
                 result.messages.push_back(WithoutStamp(line.text));
             }
             if (wasRunning) {
-                dlg->StartRunning();
+                dlg->Engine().StartRunning();
             }
         });
     }
@@ -380,23 +380,23 @@ struct WebFrontEnd::Program : web::WebProgram {
                 }
             }
             if (id == "ip") {
-                dlg->TestIpSource(typed);
+                dlg->Engine().TestIpSource(typed);
             } else if (id == "mail") {
-                dlg->TestMail(typed);
+                dlg->Engine().TestMail(typed);
             } else {
-                dlg->TestCommand(typed);
+                dlg->Engine().TestCommand(typed);
             }
         });
     }
 
     bool Run() override {
-        return OnUi([&] { dlg->StartRunning(); });
+        return OnUi([&] { dlg->Engine().StartRunning(); });
     }
     bool Stop() override {
         return OnUi([&] { dlg->Engine().StopRunning(); });
     }
     bool ClearRecorded() override {
-        return OnUi([&] { dlg->OnClearRecordedIP(); });
+        return OnUi([&] { dlg->Engine().OnClearRecordedIP(); });
     }
 };
 
@@ -428,11 +428,11 @@ void WebFrontEnd::Start(CZembraDlg& dlg, const std::u16string& profilePath,
     dlg.onCheckDone = [program, &dlg, previous = dlg.onCheckDone](bool ok) {
         program->lastCheck = std::time(nullptr);
         program->lastCheckOk = ok;
-        if (ok &&
-            (dlg.Engine().Reported() != program->reportedBefore || theSettings.bAlwaysReport)) {
+        const std::u16string& reported = dlg.Engine().Reported();
+        if (ok && (reported != program->reportedBefore || theSettings.bAlwaysReport)) {
             program->lastReport = program->lastCheck;
         }
-        program->reportedBefore = dlg.Engine().Reported();
+        program->reportedBefore = reported;
         if (previous) {
             previous(ok);
         }

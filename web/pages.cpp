@@ -166,7 +166,9 @@ std::string TestsBody(const std::vector<ProgramTest>& tests,
                 TokenField(token) + "<button type=\"submit\" id=\"test-" + Escape(test.id) + "\">" +
                 Escape(test.label) + "</button></form>";
     }
-    html += "</div><h2>";
+    html += "</div><p class=\"hint\">";
+    html += kSavedTestsNote;
+    html += "</p><h2>";
     html += kLogHeading;
     html += "</h2>" + LogBox(lines);
     return html;

@@ -294,6 +294,9 @@ plat::HttpResponse Site::Route(const plat::HttpRequest& request, const Session& 
         sessions_.End(session.id);
         return Redirect("/login");
     }
+    if (path == "/login") {
+        return Redirect("/");  // logged in already (or no password set)
+    }
     return Text(404, kNotFound);
 }
 

@@ -124,6 +124,36 @@ TEST_F(HttpServerTest, KeepsItsLimits) {
     EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.1\r\n", 5000), "(closed)");
 }
 
+TEST(HttpServerIpv6, ListensOnTheIpv6Loopback) {
+    plat::HttpServer server;
+    plat::HttpServerOptions options;
+    options.address = "::1";
+    std::string reason;
+    std::string client;
+    ASSERT_TRUE(server.Start(
+        options,
+        [&](const plat::HttpRequest& request) {
+            client = request.clientAddress;
+            return plat::HttpResponse{};
+        },
+        reason))
+        << reason;
+    int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    a.sin6_port = htons(server.Port());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    std::string request = "GET / HTTP/1.1\r\nHost: [::1]\r\nConnection: close\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[64] = {};
+    ASSERT_GT(recv(fd, buffer, sizeof buffer - 1, MSG_WAITALL), 12);
+    close(fd);
+    EXPECT_EQ(std::string(buffer).rfind("HTTP/1.1 200", 0), 0u) << buffer;
+    server.Stop();
+    EXPECT_EQ(client, "::1");
+}
+
 TEST_F(HttpServerTest, ReportsWhyItCannotStart) {
     Start();
     std::uint16_t port = server.Port();

@@ -187,6 +187,30 @@ class NonLoopback(unittest.TestCase):
         with self.assertRaises(OSError):
             socket.create_connection(("127.0.0.1", port), timeout=2).close()
 
+    def test_a_page_that_cannot_start_is_logged_and_the_watch_goes_on(self):
+        taken = socket.socket()
+        taken.bind(("127.0.0.1", 0))
+        taken.listen(1)
+        self.addCleanup(taken.close)
+        busy = "127.0.0.1:%d" % taken.getsockname()[1]
+        cases = [
+            ({"strListen": "localhost:80"}, "网页未启动, 监听地址无效 (应为 [地址:]端口): localhost:80"),
+            ({"strListen": "70000"}, "网页未启动, 监听地址无效 (应为 [地址:]端口): 70000"),
+            ({"strListen": busy}, "网页未启动, 无法监听 " + busy + ": cannot listen"),
+            ({"strListen": "127.0.0.1:%d" % free_port(), "strCert": "/nonexistent/c.pem",
+              "strKey": "/nonexistent/k.pem"},
+             "cannot read the certificate /nonexistent/c.pem"),
+        ]
+        for web, line in cases:
+            web["bEnable"] = "1"
+            program = Program(web)
+            try:
+                program.wait_line(line)
+                program.wait_line("无法连接到")  # the check still runs
+                self.assertIsNone(program.proc.poll())
+            finally:
+                program.stop()
+
     def test_another_address_with_a_password_serves_with_login(self):
         port = free_port()
         program = start({"bEnable": "1", "strListen": "0.0.0.0:%d" % port,

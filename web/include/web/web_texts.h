@@ -35,6 +35,7 @@ inline constexpr const char* kPasswordSet = "(已设置, 留空则不变)";
 inline constexpr const char* kPasswordUnset = "(未设置)";
 inline constexpr const char* kLogHeading = "日志 (最近 500 行)";
 inline constexpr const char* kTestsNote = "测试使用此处填写的值, 不保存.";
+inline constexpr const char* kSavedTestsNote = "测试使用已保存的设置; 在设置页可用未保存的值测试.";
 inline constexpr const char* kBadToken = "请求已失效, 请重新打开页面再试.";
 inline constexpr const char* kBadHost = "Host 不是本程序的地址.";
 inline constexpr const char* kNotFound = "没有这个页面.";
