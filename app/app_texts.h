@@ -6,6 +6,8 @@
 
 // What joins the address and the caption in the title.
 inline constexpr char16_t kTitleJoin[] = u" - ";
+// The balloon of a reported address: its title, what happened (its text: kChangedText).
+inline constexpr char16_t kChangedTitle[] = u"IP地址已改变";
 // String 101: the About item of the system menu.
 inline constexpr char16_t kAboutItemText[] = u"关于 Zembra (&A)...";
 // The tray icon's menu (besides the run button's text and the exit button's).

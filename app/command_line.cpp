@@ -89,6 +89,8 @@ const char* const kUsage =
     "zembra config: 2 also a value the settings page refuses (nothing is written); 1 the\n"
     "settings were written but the program running on the folder could not be told.\n";
 
+const char* const kHelpHint = "Try 'zembra --help' for more information.\n";
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     std::string rest;

@@ -24,3 +24,5 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 extern const char* const kUsage;
+// What follows a bad command line's one line instead of the whole usage.
+extern const char* const kHelpHint;

@@ -4,6 +4,7 @@
 
 #include "app_texts.h"
 #include "iplookup/ip_query.h"
+#include "log_text.h"
 #include "platform/shell.h"
 #include "program_files.h"
 #include "resources.h"
@@ -135,16 +136,54 @@ void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, const std::u16
     m_hWnd->SetWindowTextW(shown + kTitleJoin + kAppCaption);
     unsigned flags = m_nid.uFlags;
     m_nid.uFlags = 0;
+    const std::u16string designedTitle = m_nid.szInfoTitle;
     if (!balloon.empty() && theSettings.bPop) {
         char16_t info[256];
-        const std::u16string told = WithoutControls(balloon);
-        m_nid.szInfo = FitText(info, told.c_str(), 256);
+        m_nid.szInfo = FitText(info, balloon.c_str(), 256);
+        m_nid.szInfoTitle = kChangedTitle;
         m_nid.uFlags = plat::kNifInfo;
     }
     char16_t tip[64];
     m_nid.szTip = FitText(tip, shown.c_str(), 64);
     m_nid.uFlags |= plat::kNifTip;
+    if (m_nid.iconId != IDR_MAINFRAME) {
+        m_nid.iconId = IDR_MAINFRAME;  // the designed icon again, after the failed one
+        m_nid.uFlags |= plat::kNifIcon;
+    }
     plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
+    m_nid.szInfoTitle = designedTitle;
+    m_nid.uFlags = flags;
+}
+
+void CZembraDlg::ShowFailed(const std::u16string& address, const std::u16string& tip) {
+    if (!m_hWnd) {
+        return;
+    }
+    const std::u16string shown = WithoutControls(address);
+    m_hWnd->SetWindowTextW(shown + kFailedMark + kTitleJoin + kAppCaption);
+    unsigned flags = m_nid.uFlags;
+    char16_t fitted[128];
+    // The reason's line break is kept: the tip shows it as its second line.
+    m_nid.szTip = FitText(fitted, tip.c_str(), 128);
+    m_nid.iconId = IDI_FAILED;
+    m_nid.uFlags = plat::kNifTip | plat::kNifIcon;
+    plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
+    m_nid.uFlags = flags;
+}
+
+void CZembraDlg::ShowNotice(const std::u16string& title, const std::u16string& text) {
+    if (!m_hWnd || !theSettings.bPop) {
+        return;
+    }
+    const unsigned flags = m_nid.uFlags;
+    const std::u16string designedTitle = m_nid.szInfoTitle;
+    char16_t fittedTitle[64];
+    char16_t fittedText[256];
+    m_nid.szInfoTitle = FitText(fittedTitle, title.c_str(), 64);
+    m_nid.szInfo = FitText(fittedText, text.c_str(), 256);
+    m_nid.uFlags = plat::kNifInfo;
+    plat::TheUi().NotifyIcon(plat::kNimModify, m_nid);
+    m_nid.szInfoTitle = designedTitle;
     m_nid.uFlags = flags;
 }
 

@@ -28,7 +28,7 @@ int ProgramMain(int argc, char** argv) {
         plat::UseParentConsole();
     }
     if (!line.error.empty()) {
-        std::fprintf(stderr, "zembra: %s\n%s", line.error.c_str(), kUsage);
+        std::fprintf(stderr, "zembra: %s\n%s", line.error.c_str(), kHelpHint);
         return 2;
     }
     if (line.help) {

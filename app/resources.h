@@ -10,6 +10,7 @@ inline constexpr int IDD_LOG_PAGE = 130;
 inline constexpr int IDR_MAINFRAME = 128;  // the program icon
 inline constexpr int IDI_SETTING = 131;    // the settings item of the page list
 inline constexpr int IDI_LOG = 132;        // the log item of the page list
+inline constexpr int IDI_FAILED = 133;     // the tray icon while the last check has failed
 
 // Controls of the main window.
 inline constexpr int IDC_LIST_PAGES = 1009;

@@ -92,6 +92,8 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public
                     const plat::Environment& environment) override;
     bool StoreAddress(Family family, const std::u16string& address) override;
     void ShowAddress(const std::u16string& shown, const std::u16string& balloon) override;
+    void ShowFailed(const std::u16string& address, const std::u16string& tip) override;
+    void ShowNotice(const std::u16string& title, const std::u16string& text) override;
     void CheckDone(bool ok) override;
     void TestDone(bool ok) override;
     void ShowRunState();

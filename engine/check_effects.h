@@ -2,6 +2,7 @@
 // headless program and the tests each give their own.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -9,8 +10,9 @@
 #include "platform/shell.h"
 
 // Which of the cycle's jobs a worker runs for: a scheduled check or a test of the page, of
-// the IPv4 address or (the 6 kinds) of the IPv6 address.
-enum class JobKind { Check, Test, Check6, Test6 };
+// the IPv4 address or (the 6 kinds) of the IPv6 address. A notice mail (the outage and its
+// end) reports nothing: its end only logs.
+enum class JobKind { Check, Test, Check6, Test6, Notice };
 
 // The address family a job is for.
 enum class Family { IPv4, IPv6 };
@@ -50,6 +52,16 @@ class CheckEffects {
     // Shows the addresses (title and tip) and, when balloon is not empty, the balloon as the
     // settings ask.
     virtual void ShowAddress(const std::u16string& shown, const std::u16string& balloon) = 0;
+    // The failed state: the address last reported (title with the failed mark) and the tip
+    // that says when the last check failed and why. ShowAddress restores the designed look.
+    virtual void ShowFailed(const std::u16string& address, const std::u16string& tip) = 0;
+    // The outage notice and the one at its end, as a balloon when the settings ask for it.
+    virtual void ShowNotice(const std::u16string& title, const std::u16string& text) = 0;
+    // The same notice to every enabled webhook; none where there are no webhooks.
+    virtual void NoticeToWebhooks(const std::u16string& /*title*/, const std::u16string& /*text*/) {
+    }
+    // The time a failed check is told with.
+    virtual std::time_t Now() { return std::time(nullptr); }
     // A check, or a test, has ended, with its success.
     virtual void CheckDone(bool ok) = 0;
     virtual void TestDone(bool ok) = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <utility>
 
 #include "address_check.h"
@@ -10,6 +11,7 @@
 #include "iplookup/interface_choice.h"
 #include "iplookup/url_split.h"
 #include "log_text.h"
+#include "textcodec/controls.h"
 
 namespace {
 
@@ -37,6 +39,26 @@ bool Address6PassesCheck(bool checkIP, const std::u16string& text) {
     }
     LogLine(kCheckFailed6, text, Verdict6Reason(verdict));
     return false;
+}
+
+const char16_t* WhyNotFound(QueryReason reason) {
+    switch (reason) {
+        case QueryReason::EmptyPage:
+            return kWhyEmptyPage;
+        case QueryReason::EmptyText:
+        case QueryReason::NotFound:
+            return kWhyNotFound;
+        case QueryReason::TooLong:
+            return kWhyTooLong;
+        case QueryReason::None:
+        case QueryReason::NoPage:
+            break;
+    }
+    return kWhyNoPage;
+}
+
+std::u16string Fill(std::u16string_view body, std::initializer_list<std::u16string> values) {
+    return FillText(body, values.begin(), values.size());
 }
 
 }  // namespace
@@ -136,18 +158,29 @@ void CheckEngine::StartFamilyQuery(Family family) {
         WatchOf(family).queryUnderway = true;
     } else {
         LogLine(kNoQueryThread);
-        FinishCheck(family, false);
+        FinishCheck(family, false, kWhyNoQueryThread);
     }
 }
 
-void CheckEngine::FinishCheck(Family family, bool ok) {
+void CheckEngine::FinishCheck(Family family, bool ok, const char16_t* why) {
     if (!settings_.bIPv6 && family == Family::IPv4) {
-        effects_.CheckDone(ok);
+        if (ok) {
+            CheckSucceeded();
+        } else {
+            CheckFailed(why);
+        }
         return;
     }
-    partsOk_ = partsOk_ && ok;
+    if (!ok && partsOk_) {
+        partsOk_ = false;
+        partsWhy_ = why;
+    }
     if (partsLeft_ > 0 && --partsLeft_ == 0) {
-        effects_.CheckDone(std::exchange(partsOk_, true));
+        if (std::exchange(partsOk_, true)) {
+            CheckSucceeded();
+        } else {
+            CheckFailed(partsWhy_);
+        }
     }
 }
 
@@ -162,14 +195,18 @@ void CheckEngine::OnIpQueryDone(JobKind kind, const IpQueryResult& result) {
     }
     Watch& w = WatchOf(family);
     w.queryUnderway = false;
-    if (!result.Found() || !AddressPasses(family, settings_.bCheckIP, address)) {
-        FinishCheck(family, false);
+    if (!result.Found()) {
+        FinishCheck(family, false, WhyNotFound(result.reason));
+        return;
+    }
+    if (!AddressPasses(family, settings_.bCheckIP, address)) {
+        FinishCheck(family, false, kWhyCheckRefused);
         return;
     }
     w.newest = address;
     LogLine(family == Family::IPv4 ? kNewAddress : kNewAddress6, w.newest, w.last);
     if (w.last == w.newest && !settings_.bAlwaysReport) {
-        FinishCheck(family, true);
+        FinishCheck(family, true, nullptr);
         return;
     }
     Report(family);
@@ -190,7 +227,7 @@ void CheckEngine::Report(Family family) {
     if (exec && !RunCommandStep(family)) {
         // Nothing was reported: the address is not stored, so the next check tries again.
         w.reportPending = false;
-        FinishCheck(family, false);
+        FinishCheck(family, false, kWhyReportFile);
         return;
     }
     bool mailStarted = false;
@@ -202,7 +239,7 @@ void CheckEngine::Report(Family family) {
         const bool stored = SaveLastIP(family, w.newest);
         w.reportPending = false;
         if (!mail) {
-            FinishCheck(family, stored);
+            FinishCheck(family, stored, kWhyNotStored);
         } else if (mailStarted) {
             // The check ends with its mail, and fails then if the address was not stored.
             w.storeFailed = !stored;
@@ -248,7 +285,7 @@ bool CheckEngine::StartReportMail(Family family) {
     if (!effects_.StartMail(family == Family::IPv4 ? JobKind::Check : JobKind::Check6,
                             std::move(job))) {
         LogLine(kNoMailThread);
-        FinishCheck(family, false);
+        FinishCheck(family, false, kWhyNoMailThread);
         return false;
     }
     w.mailing.push_back(w.newest);
@@ -260,6 +297,9 @@ void CheckEngine::OnMailDone(JobKind kind, const MailResult& result) {
         LogLine(result.sent ? kMailTestOk : kMailTestFailed);
         FinishTest(result.sent);
         return;
+    }
+    if (kind == JobKind::Notice) {
+        return;  // the mail job has logged how it went; a notice reports nothing
     }
     const Family family = FamilyOf(kind);
     Watch& w = WatchOf(family);
@@ -273,18 +313,71 @@ void CheckEngine::OnMailDone(JobKind kind, const MailResult& result) {
     if (ok && w.reportPending && w.newest == result.address) {
         ok = SaveLastIP(family, result.address);
     }
-    FinishCheck(family, ok && !std::exchange(w.storeFailed, false));
+    const bool storeFailed = std::exchange(w.storeFailed, false);
+    if (!result.sent) {
+        FinishCheck(family, false, kWhyMailFailed);
+    } else {
+        FinishCheck(family, ok && !storeFailed, kWhyNotStored);
+    }
+}
+
+// The title and tip show that the address may no longer be current; after nFailAlert
+// failed checks in a row, one notice says so.
+void CheckEngine::CheckFailed(const char16_t* why) {
+    const std::time_t now = effects_.Now();
+    const bool tell = outage_.Failed(now, why, settings_.nFailAlert);
+    effects_.ShowFailed(Shown(), Fill(kFailedTip, {Shown(), MinuteText(now), why}));
+    if (tell) {
+        LogLine(kOutageNotice, outage_.Count());
+        SendNotice(kOutageTitle,
+                   Fill(kOutageText, {MinuteText(outage_.Since()), outage_.Reason()}));
+    }
+    effects_.CheckDone(false);
+}
+
+// The designed look comes back; an outage that was told is told to be over.
+void CheckEngine::CheckSucceeded() {
+    if (outage_.Failing()) {
+        const Outage ended = std::exchange(outage_, Outage{});
+        effects_.ShowAddress(Shown(), u"");
+        if (ended.Told()) {
+            LogLine(kRecoveredNotice);
+            SendNotice(kRecoveredTitle,
+                       Fill(kRecoveredText,
+                            {MinuteText(ended.Since()), log_text_detail::Piece(ended.Count())}));
+        }
+    }
+    effects_.CheckDone(true);
+}
+
+void CheckEngine::SendNotice(const std::u16string& title, const std::u16string& text) {
+    effects_.ShowNotice(title, text);
+    effects_.NoticeToWebhooks(title, text);
+    if (!settings_.bSendEmail) {
+        return;
+    }
+    auto job = std::make_unique<MailJob>();
+    static_cast<MailSettings&>(*job) = settings_;
+    job->strSubject = title;
+    job->strContent = text;
+    job->strNewIP = kNoAddress;
+    if (!effects_.StartMail(JobKind::Notice, std::move(job))) {
+        LogLine(kNoMailThread);
+    }
 }
 
 bool CheckEngine::SaveLastIP(Family family, const std::u16string& address) {
     const bool stored = effects_.StoreAddress(family, address);
-    WatchOf(family).last = address;
-    if (!settings_.bIPv6) {
-        effects_.ShowAddress(address, address);
-    } else {
-        effects_.ShowAddress(Shown(),
-                             (family == Family::IPv4 ? kBalloonIPv4 : kBalloonIPv6) + address);
+    // The balloon says that the address changed, from what to what; with the IPv6 watch on,
+    // which family's. The addresses come from web pages: what they hold besides text is not
+    // shown.
+    std::u16string balloon =
+        Fill(kChangedText, {WithoutControls(address), WithoutControls(WatchOf(family).last)});
+    if (settings_.bIPv6) {
+        balloon.insert(0, family == Family::IPv4 ? kBalloonIPv4 : kBalloonIPv6);
     }
+    WatchOf(family).last = address;
+    effects_.ShowAddress(Shown(), balloon);
     return stored;
 }
 

@@ -11,6 +11,7 @@
 #include "check_effects.h"
 #include "iplookup/ip_query.h"
 #include "mail_job.h"
+#include "outage.h"
 #include "settings/app_settings.h"
 
 class CheckEngine {
@@ -27,6 +28,8 @@ class CheckEngine {
     // What the title and the tip show: the IPv4 address, and with the IPv6 watch on, both.
     std::u16string Shown() const;
     bool IsRunning() const { return running_; }
+    // The failed checks since the last good one (none while checks succeed).
+    const Outage& Failures() const { return outage_; }
     // The newest address a scheduled check delivered, and the ticks (seconds) until the
     // next check while running: what the web page's state shows.
     const std::u16string& Newest() const { return watch_[0].newest; }
@@ -74,9 +77,14 @@ class CheckEngine {
     plat::Environment CommandEnvironment(Family family, const std::u16string& path) const;
     bool StartReportMail(Family family);
     bool SaveLastIP(Family family, const std::u16string& address);
-    // One family's part of a check has ended; the check ends when every watched family's
-    // part has, successful when each was.
-    void FinishCheck(Family family, bool ok);
+    // One family's part of a check has ended (why says in a few words what failed, ignored
+    // when ok); the check ends when every watched family's part has, successful when each
+    // was, else failed with the first failed part's why.
+    void FinishCheck(Family family, bool ok, const char16_t* why);
+    void CheckFailed(const char16_t* why);
+    void CheckSucceeded();
+    // The notice through the channels the settings name: balloon, mail, webhooks.
+    void SendNotice(const std::u16string& title, const std::u16string& text);
     void FinishTest(bool ok) { effects_.TestDone(ok); }
 
     const AppSettings& settings_;
@@ -88,6 +96,8 @@ class CheckEngine {
     // ended succeeded; used while the IPv6 watch is on.
     int partsLeft_ = 0;
     bool partsOk_ = true;
+    const char16_t* partsWhy_ = nullptr;
     // The address check asked for by the IP source test under way.
     bool testCheckIP_ = false;
+    Outage outage_;
 };

@@ -28,6 +28,8 @@ inline constexpr LogText kClearing6{u"清除已经记录的IPv6 %1.", u"\n"};
 inline constexpr char16_t kAddressJoin[] = u" | ";
 inline constexpr char16_t kBalloonIPv4[] = u"IPv4: ";
 inline constexpr char16_t kBalloonIPv6[] = u"IPv6: ";
+// The balloon of a reported address: the new and the old one.
+inline constexpr char16_t kChangedText[] = u"新IP: %1\n原IP: %2";
 
 // The command step of a report, and the command test.
 inline constexpr LogText kCommandTrying{u"尝试运行指定命令:%1", u"\n"};
@@ -86,6 +88,8 @@ inline constexpr LogText kMailLoggedIn{u"登录成功 %1 ...", u"\r\n"};
 inline constexpr LogText kMailSendFailed{u"邮件发送失败:未知原因.", u"\r\n"};
 // After a failure: why, as the mail library tells it.
 inline constexpr LogText kMailReason{u"原因: %1", u"\r\n"};
+// After a failed connection: the server and port it was made to, and why it failed.
+inline constexpr LogText kMailConnectReason{u"原因: 连接 [%1:%2] 失败: %3", u"\r\n"};
 // No password set: the mail goes out without a login.
 inline constexpr LogText kMailNoLogin{u"未设置密码,不登录直接发送.", u"\r\n"};
 inline constexpr LogText kMailSent{u"邮件发送成功,%1 -> %2.", u"\r\n"};
@@ -117,3 +121,29 @@ inline constexpr char16_t kEnvAddressFile[] = u"ZEMBRA_IPTXT";
 inline constexpr char16_t kEnvFamily[] = u"ZEMBRA_FAMILY";
 inline constexpr char16_t kEnvNewIp6[] = u"ZEMBRA_IP6";
 inline constexpr char16_t kEnvOldIp6[] = u"ZEMBRA_OLD_IP6";
+
+// A failed check, in a few words: the tip of the failed state and the outage notice say it.
+inline constexpr char16_t kWhyNoQueryThread[] = u"无法启动查询线程";
+inline constexpr char16_t kWhyNoPage[] = u"无法读取IP源";
+inline constexpr char16_t kWhyEmptyPage[] = u"IP源返回空页面";
+inline constexpr char16_t kWhyNotFound[] = u"页面中找不到IP地址";
+inline constexpr char16_t kWhyTooLong[] = u"找到的IP文本太长";
+inline constexpr char16_t kWhyCheckRefused[] = u"IP地址检查未通过";
+inline constexpr char16_t kWhyReportFile[] = u"无法写入IP.TXT";
+inline constexpr char16_t kWhyNoMailThread[] = u"无法启动邮件线程";
+inline constexpr char16_t kWhyMailFailed[] = u"邮件发送失败";
+inline constexpr char16_t kWhyNotStored[] = u"无法保存IP地址";
+
+// The failed state: the mark the title adds after the address, and the tip (the address
+// last reported, when the last check failed and why).
+inline constexpr char16_t kFailedMark[] = u" [检测失败]";
+inline constexpr char16_t kFailedTip[] = u"%1\n上次检测失败 (%2): %3";
+
+// The outage notice (after nFailAlert failed checks in a row) and the one when checks
+// succeed again: title and text, and the log line that says it was given.
+inline constexpr char16_t kOutageTitle[] = u"IP检测失败";
+inline constexpr char16_t kOutageText[] = u"自 %1 起没有一次检测成功, 最近的原因: %2.";
+inline constexpr LogText kOutageNotice{u"连续%1次检测失败,发出通知.", u"\r\n"};
+inline constexpr char16_t kRecoveredTitle[] = u"IP检测已恢复";
+inline constexpr char16_t kRecoveredText[] = u"检测已恢复正常 (自 %1 起失败 %2 次).";
+inline constexpr LogText kRecoveredNotice{u"检测已恢复正常,发出通知.", u"\r\n"};

@@ -33,12 +33,22 @@ void Report(const MailJob& job, bool ok) {
     }
 }
 
+constexpr int kReasonSize = 256;
+
 // The reason the library gives for the failure just logged, as a line of its own.
 void LogReason(SMTP_HANDLE smtp) {
-    constexpr int kReasonSize = 256;
     SMTP_CHAR reason[kReasonSize] = {};
     if (SMTP_GetLastError(smtp, reason, kReasonSize)) {
         LogLine(kMailReason, reinterpret_cast<const char16_t*>(reason));
+    }
+}
+
+// The same for a failed connection, with the server and port it was made to.
+void LogConnectReason(SMTP_HANDLE smtp, const MailJob& job) {
+    SMTP_CHAR reason[kReasonSize] = {};
+    if (SMTP_GetLastError(smtp, reason, kReasonSize)) {
+        LogLine(kMailConnectReason, job.strSmtp, job.Port,
+                reinterpret_cast<const char16_t*>(reason));
     }
 }
 
@@ -104,7 +114,7 @@ void MailWorker(void* param) {
     const std::u16string server = MailServerText(job->strSmtp, job->nSecurity);
     if (!SMTP_Connect(smtp, SmtpText(server.c_str()), job->Port)) {
         LogLine(kMailNoConnect, job->strSmtp);
-        LogReason(smtp);
+        LogConnectReason(smtp, *job);
     } else {
         LogLine(kMailConnected, job->strSmtp);
         if (LogIn(smtp, *job)) {

@@ -78,7 +78,12 @@ IpQueryResult RunQuery(const IpQueryJob& job) {
         case Extraction::Found:
             break;
         case Extraction::NotFound:
-            LogMessage(kNotFound, job.strFmt, kNotFoundEnd);
+            // A page the source sent as an error is not the page the format was written for.
+            if (page.status >= 400) {
+                LogMessage(kNotOnErrorPage);
+            } else {
+                LogMessage(kNotFound, job.strFmt, kNotFoundEnd);
+            }
             return Failed(QueryReason::NotFound, job.strFmt);
         case Extraction::TooLong:
             LogMessage(kTooLong, job.strFmt, kTooLongMid, kMaxAddress, kTooLongEnd);

@@ -1,6 +1,8 @@
 #include "iplookup/page_fetch.h"
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 
 #include "iplookup/redirect.h"
 #include "iplookup/url_split.h"
@@ -20,10 +22,54 @@ std::u16string_view HostWithoutBrackets(std::u16string_view host) {
     return host;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The seconds a query waited that ended at its deadline, to a tenth ("0.5", "60.0"): from
+// its start to the deadline.
+std::u16string SecondsWaited(plat::Deadline deadline, Clock::time_point started) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - started).count();
+    const long long tenths = (ms + 50) / 100;
+    const std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    return std::u16string(text.begin(), text.end());
+}
+
+void LogTimedOut(plat::Deadline deadline, Clock::time_point started) {
+    LogMessage(kWhyTimedOut, SecondsWaited(deadline, started), kWhyTimedOutEnd);
+}
+
+// After a failed receive: the deadline, when it was that.
+void LogReceiveFailed(const HttpClient& client, Clock::time_point started) {
+    LogMessage(kReceiveFailed);
+    if (Clock::now() >= client.deadline) {
+        LogTimedOut(client.deadline, started);
+    }
+}
+
+// After the designed line of a failed connection: which failure it was.
+void LogWhyNoConnection(const HttpClient& client, Clock::time_point started) {
+    switch (client.connectError) {
+        case plat::NetError::kNameNotFound:
+            LogMessage(kWhyNameNotFound);
+            break;
+        case plat::NetError::kRefused:
+            LogMessage(kWhyRefused);
+            break;
+        case plat::NetError::kUnreachable:
+            LogMessage(kWhyUnreachable);
+            break;
+        case plat::NetError::kTimedOut:
+            LogTimedOut(client.deadline, started);
+            break;
+        default:
+            break;  // no socket, no address of the family, TLS: told in their own lines
+    }
+}
+
 // The connection and, for an https source, the encrypted channel over it; each failure
 // logged.
 bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
-          const std::string& server) {
+          const std::string& server, Clock::time_point started) {
     // A system out of sockets is told before the connection is announced.
     const plat::SOCKET probe = plat::CreateTcpSocket();
     if (probe == plat::kInvalidSocket) {
@@ -38,6 +84,7 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
             return false;
         }
         LogMessage(kNoConnect, url.strServer, u':', unsigned{url.nPort}, kNoConnectEnd);
+        LogWhyNoConnection(client, started);
         if (client.connectError == plat::NetError::kNoAddressInFamily &&
             client.family != plat::Family::kAny) {
             LogMessage(u'[', HostWithoutBrackets(url.strServer),
@@ -64,11 +111,11 @@ void LogHead(const ByteBuffer& head) {
 }
 
 // The connection, the request and the head of the response, each failure logged.
-bool Ask(HttpClient& client, std::u16string_view source) {
+bool Ask(HttpClient& client, std::u16string_view source, Clock::time_point started) {
     UrlParts url;
     SplitUrl(source, url);  // a bad port leaves port 0, which the connect refuses
     const std::string server = WideToAnsi(url.strServer.c_str());
-    if (!Open(client, source, url, server)) {
+    if (!Open(client, source, url, server, started)) {
         return false;
     }
     const std::string object = WideToAnsi(url.strObject.c_str());
@@ -78,7 +125,7 @@ bool Ask(HttpClient& client, std::u16string_view source) {
         return false;
     }
     if (!client.receiveHead()) {
-        LogMessage(kReceiveFailed);
+        LogReceiveFailed(client, started);
         return false;
     }
     return true;
@@ -114,7 +161,7 @@ bool Redirected(HttpClient& client, int status, std::u16string_view current, int
 }
 
 // The body of the page, its size and, for another status than 200, the head.
-bool ReceivePage(HttpClient& client, FetchedPage& page) {
+bool ReceivePage(HttpClient& client, FetchedPage& page, Clock::time_point started) {
     switch (ReceivePageBody(client, page.body)) {
         case BodyResult::Complete:
             break;
@@ -122,7 +169,7 @@ bool ReceivePage(HttpClient& client, FetchedPage& page) {
             LogMessage(kOverflow, kPageLimitKb, kOverflowEnd);
             return false;
         case BodyResult::Failed:
-            LogMessage(kReceiveFailed);
+            LogReceiveFailed(client, started);
             return false;
     }
     LogMessage(kReceived, page.body.size(), kReceivedEnd);
@@ -165,11 +212,12 @@ bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage&
                plat::Family family) {
     // Every hop of a redirect is a new connection, all within the one deadline.
     std::u16string current(source);
+    const Clock::time_point started = Clock::now();
     for (int hops = 0;; ++hops) {
         HttpClient client;
         client.deadline = deadline;
         client.family = family;
-        if (!Ask(client, current)) {
+        if (!Ask(client, current, started)) {
             return false;
         }
         page.status = client.statusCode();
@@ -179,6 +227,9 @@ bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage&
             continue;
         }
         LogMessage(kConnected, page.status, kConnectedEnd);
-        return ReceivePage(client, page);
+        if (page.status >= 400) {
+            LogMessage(kSourceError, page.status, kSourceErrorEnd);
+        }
+        return ReceivePage(client, page, started);
     }
 }

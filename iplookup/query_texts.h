@@ -8,6 +8,17 @@ inline constexpr char16_t kConnecting[] = u"正在连接到IP源: ";
 inline constexpr char16_t kConnectingEnd[] = u" ...\r\n";
 inline constexpr char16_t kNoConnect[] = u"无法连接到 [";
 inline constexpr char16_t kNoConnectEnd[] = u"].\r\n";
+// After kNoConnect (or a failed receive): why, as the connection's end told it.
+inline constexpr char16_t kWhyNameNotFound[] = u"原因: 找不到该主机名 (域名解析失败).\r\n";
+inline constexpr char16_t kWhyRefused[] = u"原因: 连接被拒绝 (该端口无服务).\r\n";
+inline constexpr char16_t kWhyUnreachable[] = u"原因: 网络或主机不可达.\r\n";
+inline constexpr char16_t kWhyTimedOut[] = u"原因: 超时, 已等待 ";
+inline constexpr char16_t kWhyTimedOutEnd[] = u" 秒.\r\n";
+// After kConnected, for a status of 400 or more; and, when such a page holds no address,
+// instead of blaming the format.
+inline constexpr char16_t kSourceError[] = u"IP源返回错误 [HTTP ";
+inline constexpr char16_t kSourceErrorEnd[] = u"], 请检查IP源地址.\r\n";
+inline constexpr char16_t kNotOnErrorPage[] = u"错误页面中没有IP地址.\r\n";
 // After kNoConnect, for a source whose name has addresses, but no IPv4 one.
 inline constexpr char16_t kNoIPv4Address[] = u"] 没有IPv4地址.\r\n";
 inline constexpr char16_t kNoIPv6Address[] = u"] 没有IPv6地址.\r\n";

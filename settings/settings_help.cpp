@@ -51,8 +51,8 @@ std::string SettingsHelp() {
     for (const SettingRow& row : SettingRows()) {
         std::string name = "  " + Utf8(SettingName(row));
         name.resize(std::max(name.size() + 1, kNameColumn), ' ');
-        out += name + Takes(row) + Default(row) + (OnPage(row) ? "" : "; written by each report") +
-               "\n";
+        out += name + Takes(row) + Default(row) +
+               (row.key == kLastIpKey ? "; written by each report" : "") + "\n";
     }
     return out;
 }

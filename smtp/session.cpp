@@ -135,6 +135,28 @@ bool HoldsLineBreakOrNul(const std::u16string& text) {
     return text.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos;
 }
 
+// Why the connection failed, as the session's last error: the transport's reason where it
+// has one (a port that does not fit 16 bits is never tried).
+const char16_t* ConnectFailureText(plat::NetError failure, bool portFits) {
+    if (!portFits) {
+        return u"Unable to connect to server";
+    }
+    switch (failure) {
+        case plat::NetError::kNoSocket:
+            return u"Unable to create the socket.";
+        case plat::NetError::kNameNotFound:
+            return u"Unable to connect to server: name lookup failed";
+        case plat::NetError::kRefused:
+            return u"Unable to connect to server: connection refused";
+        case plat::NetError::kUnreachable:
+            return u"Unable to connect to server: network unreachable";
+        case plat::NetError::kTimedOut:
+            return u"Unable to connect to server: timed out";
+        default:
+            return u"Unable to connect to server";
+    }
+}
+
 }  // namespace
 
 CSMTP::~CSMTP() {
@@ -173,8 +195,7 @@ int CSMTP::Connect(const char16_t* server, int port) {
             ? conn.open(host, static_cast<std::uint16_t>(nPort), plat::Family::kAny)
             : plat::NetError::kRefused;
     if (failure != plat::NetError::kNone) {
-        strLastError = failure == plat::NetError::kNoSocket ? u"Unable to create the socket."
-                                                            : u"Unable to connect to server";
+        strLastError = ConnectFailureText(failure, nPort > 0 && nPort <= 65535);
         Drop();
         return 0;
     }

@@ -26,6 +26,8 @@ using namespace std::chrono_literals;
 inline constexpr const char* kUser = "watcher@example.cn";
 inline constexpr const char* kPassword = "pa55:w0rd-Zembra";
 inline constexpr const char16_t* kCaption = u"Zembra V" ZEMBRA_VERSION u" - by Tavo";
+// What the title adds after the address while the last check has failed.
+inline constexpr const char16_t* kFailedMarkText = u" [检测失败]";
 inline constexpr const char* kAddress = "203.0.113.7";
 inline constexpr const char* kSignature = "\r\n\r\nZembra V" ZEMBRA_VERSION " - by Tavo";
 

@@ -157,6 +157,7 @@ TEST_F(ConfigCommand, ListShowsEverySettingWithItsSectionAndAPasswordOnlyAsSetOr
                   "SETTING.strExec=true\n"
                   "SETTING.bCheckIP=0\n"
                   "EMAIL.nSecurity=0\n"
+                  "SETTING.nFailAlert=6\n"
                   "IP.LastIP=0.0.0.0\n"
                   "SETTING.bIPv6=0\n"
                   "SETTING.strIPSource6=https://ipv6.icanhazip.com/\n"

@@ -168,9 +168,9 @@ TEST_F(PageTests, TestMailConnectsWithTheChosenSecurity) {
         {SmtpServer::Tls::kImplicit, &certificate, IDC_SECURITY_TLS, nullptr},
         {SmtpServer::Tls::kStartTls, &certificate, IDC_SECURITY_STARTTLS, nullptr},
         {SmtpServer::Tls::kNone, nullptr, IDC_SECURITY_STARTTLS,
-         u"原因: SMTP server doesn't offer STARTTLS\r\n"},
-        {SmtpServer::Tls::kImplicit, &untrusted, IDC_SECURITY_TLS, u"原因: 证书不受信任.\r\n"},
-        {SmtpServer::Tls::kStartTls, &untrusted, IDC_SECURITY_STARTTLS, u"原因: 证书不受信任.\r\n"},
+         u"SMTP server doesn't offer STARTTLS\r\n"},
+        {SmtpServer::Tls::kImplicit, &untrusted, IDC_SECURITY_TLS, u"证书不受信任.\r\n"},
+        {SmtpServer::Tls::kStartTls, &untrusted, IDC_SECURITY_STARTTLS, u"证书不受信任.\r\n"},
     };
     Start(Config{});
     const std::string ini = Ini();
@@ -198,7 +198,10 @@ TEST_F(PageTests, TestMailConnectsWithTheChosenSecurity) {
             ASSERT_GE(lines.size(), 3u);
             EXPECT_EQ(std::vector<std::u16string>(lines.end() - 3, lines.end()),
                       (std::vector<std::u16string>{u"邮件发送失败:无法连接到: 127.0.0.1.\r\n",
-                                                   c.reason, u"邮件测试结束: 失败.\r\n"}));
+                                                   u"原因: 连接 [127.0.0.1:" +
+                                                       Wide(std::to_string(server.port())) +
+                                                       u"] 失败: " + c.reason,
+                                                   u"邮件测试结束: 失败.\r\n"}));
         }
     }
     EXPECT_EQ(Ini(), ini) << "a test saves nothing";

@@ -670,8 +670,11 @@ TEST_F(Process, HelpVersionAndBadOptions) {
         Outcome run = Zembra(args);
         EXPECT_EQ(run.code, 2) << args.back() << "\n" << run.out << run.err;
         EXPECT_FALSE(run.err.empty()) << args.back();
+        EXPECT_EQ(run.err.find("Usage:"), std::string::npos) << "the hint, not the whole usage";
         EXPECT_FALSE(Exists(File("settings.ini")));
     }
+    EXPECT_EQ(Zembra({"--bogus"}).err,
+              "zembra: unknown option --bogus\nTry 'zembra --help' for more information.\n");
 }
 
 // Bytes that no settings page would write: broken lines, doubled sections, values of the

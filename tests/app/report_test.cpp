@@ -89,11 +89,20 @@ TEST_P(StoringTable, StoresTheAddressWhereItsCaseSays) {
 
     const std::string shown = c.stored ? kAddress : "0.0.0.0";
     EXPECT_EQ(StoredIP(), c.stored ? kAddress : "(none)");
-    EXPECT_EQ(Title(), Wide(shown) + u" - " + kCaption);
-    EXPECT_EQ(ui.Tray().data.szTip, Wide(shown));
+    if (checkResults_[0]) {
+        EXPECT_EQ(Title(), Wide(shown) + u" - " + kCaption);
+        EXPECT_EQ(ui.Tray().data.szTip, Wide(shown));
+    } else {
+        // The mail failed: the title and tip say that the address shown may not be current.
+        EXPECT_EQ(Title(), Wide(shown) + kFailedMarkText + u" - " + kCaption);
+        const std::u16string tip = ui.Tray().data.szTip;
+        EXPECT_EQ(tip.rfind(Wide(shown) + u"\n上次检测失败 (", 0), 0u);
+        EXPECT_TRUE(tip.ends_with(u"): 邮件发送失败"));
+    }
     EXPECT_EQ(ui.Tray().balloons, c.stored ? 1 : 0);
     if (c.stored) {
-        EXPECT_EQ(ui.Tray().lastBalloon, Wide(kAddress));
+        EXPECT_EQ(ui.Tray().lastBalloon, u"新IP: " + Wide(kAddress) + u"\n原IP: 0.0.0.0");
+        EXPECT_EQ(ui.Tray().data.szInfoTitle, u"IP地址已改变");
     }
 }
 
@@ -124,7 +133,7 @@ TEST_F(Report, FailedMailLeavesTheAddressUnreportedUntilAMailGetsThrough) {
     EXPECT_EQ(Count(kMailStart), 2);
     EXPECT_EQ(Count(u"邮件发送失败:登录失败.\r\n"), 2);
     EXPECT_EQ(StoredIP(), "(none)");
-    EXPECT_EQ(Title(), std::u16string(u"0.0.0.0 - ") + kCaption);
+    EXPECT_EQ(Title(), std::u16string(u"0.0.0.0") + kFailedMarkText + u" - " + kCaption);
 
     // The user stops, types the right password and saves; the next run gets through.
     ui.ClickButton(Main(), plat::kIdOk);
@@ -323,7 +332,7 @@ TEST_F(Report, TheAddressCheckLetsOnlyPublicAddressesThrough) {
     EXPECT_FALSE(Mentioned(u"尝试运行指定命令"));
     EXPECT_EQ(StoredIP(), "(none)");
     EXPECT_FALSE(Exists(File("IP.TXT")));
-    EXPECT_EQ(Title(), u"0.0.0.0 - " + std::u16string(kCaption));
+    EXPECT_EQ(Title(), u"0.0.0.0" + std::u16string(kFailedMarkText) + u" - " + kCaption);
 
     SetAddress("8.8.4.4");
     Ticks(600);
@@ -432,12 +441,13 @@ TEST_F(Report, UnreachableIpSourceStoresNothingAndTheNextCheckTriesAgain) {
     EXPECT_FALSE(Mentioned(u"最新IP"));
     EXPECT_EQ(StoredIP(), "(none)");
     EXPECT_FALSE(Exists(File("IP.TXT")));
-    EXPECT_EQ(Title(), std::u16string(u"0.0.0.0 - ") + kCaption);
+    EXPECT_EQ(Title(), std::u16string(u"0.0.0.0") + kFailedMarkText + u" - " + kCaption);
 }
 
 TEST_F(Report, UnreachableMailServerLogsItsFailureAndTheNextCheckTriesAgain) {
     StartIpSource();
-    Start(Checking(SourceUrl()).EveryMinute().Mailing(RefusingPort()));
+    const int refusing = RefusingPort();
+    Start(Checking(SourceUrl()).EveryMinute().Mailing(refusing));
 
     ui.ClickButton(Main(), plat::kIdOk);
     ASSERT_TRUE(WaitChecks(1));
@@ -445,6 +455,10 @@ TEST_F(Report, UnreachableMailServerLogsItsFailureAndTheNextCheckTriesAgain) {
     ASSERT_TRUE(WaitChecks(2));
     EXPECT_EQ(Count(u"连接到SMTP服务器:127.0.0.1...\r\n"), 2);
     EXPECT_EQ(Count(u"邮件发送失败:无法连接到: 127.0.0.1.\r\n"), 2);
+    // The designed line names the server only: the next names its port and why.
+    EXPECT_EQ(Count(u"原因: 连接 [127.0.0.1:" + Wide(std::to_string(refusing)) +
+                    u"] 失败: Unable to connect to server: connection refused\r\n"),
+              2);
     EXPECT_FALSE(Mentioned(u"成功连接到"));
     EXPECT_EQ(StoredIP(), "(none)");
 }
@@ -479,7 +493,7 @@ TEST_F(Report, WhatTheSourceSendsReachesSettingsOnlyAsTheOneValue) {
     EXPECT_EQ(Title(), shown + u" - " + kCaption);
     EXPECT_EQ(ui.Tray().data.szTip, shown);
     EXPECT_EQ(ui.Tray().balloons, 1);
-    EXPECT_EQ(ui.Tray().lastBalloon, shown);
+    EXPECT_EQ(ui.Tray().lastBalloon, u"新IP: " + shown + u"\n原IP: 0.0.0.0");
 }
 
 TEST_F(Report, PasswordNeverReachesTheLog) {
@@ -500,6 +514,48 @@ TEST_F(Report, PasswordNeverReachesTheLog) {
     EXPECT_FALSE(Mentioned(u"pa55")) << "no part of the password";
     EXPECT_EQ(LogView().find(u"pa55"), std::u16string::npos);
     EXPECT_EQ(Ini().find("pa55"), std::string::npos);
+}
+
+// A source that stops giving the address: the title and tip say so from the first failed
+// check, the outage notice comes once after nFailAlert of them, and a good check brings back
+// the designed look with one notice that checks succeed again.
+TEST_F(Report, FailedChecksShowInTitleAndTipAndTheOutageIsToldOnceEachWay) {
+    StartIpSource();
+    SetAddress("");
+    std::string ini = IniText(Checking(SourceUrl()).EveryMinute().Reported(kAddress));
+    ini.insert(ini.find('\n') + 1, "nFailAlert=2\n");
+    StartWithIni(ini);
+
+    ui.ClickButton(Main(), plat::kIdOk);
+    ASSERT_TRUE(WaitChecks(1));
+    EXPECT_EQ(Title(), Wide(kAddress) + kFailedMarkText + u" - " + kCaption);
+    const std::u16string tip = ui.Tray().data.szTip;
+    EXPECT_EQ(tip.rfind(Wide(kAddress) + u"\n上次检测失败 (", 0), 0u);
+    EXPECT_TRUE(tip.ends_with(u"): 页面中找不到IP地址"));
+    EXPECT_EQ(ui.Tray().data.iconId, IDI_FAILED);
+    EXPECT_EQ(ui.Tray().balloons, 0);
+
+    for (int check = 2; check <= 4; ++check) {
+        Ticks(60);
+        ASSERT_TRUE(WaitChecks(check));
+    }
+    EXPECT_EQ(Count(u"连续2次检测失败,发出通知.\r\n"), 1);
+    EXPECT_EQ(ui.Tray().balloons, 1) << "one notice an outage";
+    EXPECT_EQ(ui.Tray().data.szInfoTitle, u"IP检测失败");
+    EXPECT_TRUE(
+        ui.Tray().lastBalloon.ends_with(u" 起没有一次检测成功, 最近的原因: 页面中找不到IP地址."));
+
+    SetAddress(kAddress);
+    Ticks(60);
+    ASSERT_TRUE(WaitChecks(5));
+    EXPECT_TRUE(checkResults_[4]);
+    EXPECT_EQ(Title(), Wide(kAddress) + u" - " + kCaption);
+    EXPECT_EQ(ui.Tray().data.szTip, Wide(kAddress));
+    EXPECT_EQ(ui.Tray().data.iconId, IDR_MAINFRAME);
+    EXPECT_EQ(Count(u"检测已恢复正常,发出通知.\r\n"), 1);
+    EXPECT_EQ(ui.Tray().balloons, 2);
+    EXPECT_EQ(ui.Tray().data.szInfoTitle, u"IP检测已恢复");
+    EXPECT_TRUE(ui.Tray().lastBalloon.ends_with(u" 起失败 4 次)."));
 }
 
 }  // namespace

@@ -212,7 +212,8 @@ TEST_F(Window, ClearingTheRecordedAddress) {
     ui.ClickButton(Main(), IDC_CLEAR_IP);
     EXPECT_EQ(Lines().back(), u"先停止运行,再清除已经记录的IP地址.\n");
     EXPECT_EQ(StoredIP(), "198.51.100.2");
-    EXPECT_EQ(Title(), std::u16string(u"198.51.100.2 - ") + kCaption);
+    EXPECT_EQ(Title(), std::u16string(u"198.51.100.2") + kFailedMarkText + u" - " + kCaption)
+        << "the check has failed: the address may no longer be current";
 
     ui.ClickButton(Main(), plat::kIdOk);
     ui.FocusListItem(Main(), IDC_LIST_PAGES, 1);
@@ -231,7 +232,7 @@ struct FitCase {
     size_t length;
     bool pop;
     size_t tipKept;      // characters of the address in the tip before "..."
-    size_t balloonKept;  // 0: no balloon
+    size_t balloonKept;  // characters of the balloon's text before "..."; 0: no balloon
 };
 
 void PrintTo(const FitCase& c, std::ostream* out) {
@@ -262,23 +263,27 @@ TEST_P(FitTable, TitleTakesTheWholeAddressTipAndBalloonTheirFields) {
     // What the engine has its view do with a reported address.
     CheckEffects& view = *g_pMainDlg;
     view.StoreAddress(Family::IPv4, wide);
-    view.ShowAddress(wide, wide);
+    // The balloon's text as the engine composes it: the new and the old address, here the
+    // same one.
+    const std::u16string text = u"新IP: " + wide + u"\n原IP: " + wide;
+    view.ShowAddress(wide, text);
     EXPECT_EQ(Title(), wide + u" - " + kCaption);
     EXPECT_EQ(ui.Tray().data.szTip, fitted(c.tipKept));
     EXPECT_EQ(ui.Tray().balloons, c.balloonKept ? 1 : 0);
     if (c.balloonKept) {
-        EXPECT_EQ(ui.Tray().lastBalloon, fitted(c.balloonKept));
-        EXPECT_EQ(ui.Tray().data.szInfoTitle, kCaption);
+        EXPECT_EQ(ui.Tray().lastBalloon,
+                  c.balloonKept == text.size() ? text : text.substr(0, c.balloonKept) + u"...");
+        EXPECT_EQ(ui.Tray().data.szInfoTitle, u"IP地址已改变");
         EXPECT_EQ(ui.Tray().data.uTimeout, 500u);
     }
     EXPECT_EQ(StoredIP(), address);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, FitTable,
-                         ::testing::Values(FitCase{11, true, 11, 11}, FitCase{63, true, 63, 63},
-                                           FitCase{64, true, 60, 64}, FitCase{70, true, 60, 70},
-                                           FitCase{70, false, 60, 0}, FitCase{255, true, 60, 255},
-                                           FitCase{256, true, 60, 252},
+                         ::testing::Values(FitCase{11, true, 11, 33}, FitCase{63, true, 63, 137},
+                                           FitCase{64, true, 60, 139}, FitCase{70, true, 60, 151},
+                                           FitCase{70, false, 60, 0}, FitCase{122, true, 60, 255},
+                                           FitCase{123, true, 60, 252},
                                            FitCase{300, true, 60, 252}));
 
 TEST_F(Window, TrayIconAsAdded) {

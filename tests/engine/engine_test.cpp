@@ -13,6 +13,7 @@
 #include "engine_texts.h"
 #include "log/logger.h"
 #include "log_text.h"
+#include "outage.h"
 
 namespace {
 
@@ -89,6 +90,16 @@ class FakeEffects : public CheckEffects {
         shown.push_back(address + (balloon.empty() ? u"" : u" (balloon)"));
         balloons.push_back(balloon);
     }
+    void ShowFailed(const std::u16string& address, const std::u16string& tip) override {
+        failed.push_back(address + u" | " + tip);
+    }
+    void ShowNotice(const std::u16string& title, const std::u16string& text) override {
+        notices.push_back(title + u" | " + text);
+    }
+    void NoticeToWebhooks(const std::u16string& title, const std::u16string&) override {
+        webhooks.push_back(title);
+    }
+    std::time_t Now() override { return now; }
     void CheckDone(bool ok) override { checks.push_back(ok); }
     void TestDone(bool ok) override { tests.push_back(ok); }
 
@@ -98,9 +109,10 @@ class FakeEffects : public CheckEffects {
     int ticksStarted = 0, ticksStopped = 0;
     std::vector<Query> queries;
     std::vector<Mail> mails;
-    std::vector<std::u16string> files, commands, stored, shown, balloons;
+    std::vector<std::u16string> files, commands, stored, shown, balloons, failed, notices, webhooks;
     std::vector<plat::Environment> environments;
     std::vector<bool> checks, tests;
+    std::time_t now = 0;
 };
 
 IpQueryResult FoundAddress(const std::u16string& address) {
@@ -397,6 +409,126 @@ TEST_F(Engine, TestsReportThroughTheirOwnResults) {
 }
 
 // A whole text takes its values in one pass, each where its number stands.
+// The failed state and the outage notice over a run of checks.
+IpQueryResult NoPage() {
+    return IpQueryResult{};
+}
+
+class Outages : public Engine {
+  protected:
+    void Fails(int times) {
+        for (int i = 0; i < times; ++i) {
+            effects.now += 60;
+            engine.StartQuery();
+            engine.OnIpQueryDone(JobKind::Check, NoPage());
+        }
+    }
+    std::u16string At(std::time_t t) const { return MinuteText(t); }
+    const std::u16string kDown = u"连续3次检测失败,发出通知.\r\n";
+    const std::u16string kUp = u"检测已恢复正常,发出通知.\r\n";
+};
+
+TEST_F(Outages, AFailedCheckShowsTheLastAddressWithWhenAndWhyAndAGoodOneRestoresIt) {
+    effects.now = 1'800'000'000;
+    engine.StartQuery();
+    engine.OnIpQueryDone(JobKind::Check, NoPage());
+    ASSERT_EQ(effects.failed, std::vector<std::u16string>{std::u16string(kOld) + u" | " + kOld +
+                                                          u"\n上次检测失败 (" + At(effects.now) +
+                                                          u"): 无法读取IP源"});
+    EXPECT_TRUE(engine.Failures().Failing());
+    EXPECT_EQ(engine.Failures().Reason(), u"无法读取IP源");
+    EXPECT_TRUE(effects.shown.empty());
+    Check(kOld);
+    EXPECT_EQ(effects.shown, std::vector<std::u16string>{kOld}) << "the designed look is back";
+    EXPECT_FALSE(engine.Failures().Failing());
+    Check(kOld);
+    EXPECT_EQ(effects.shown.size(), 1u) << "a good check after a good one shows nothing new";
+    EXPECT_EQ(effects.checks, (std::vector<bool>{false, true, true}));
+}
+
+TEST_F(Outages, EachFailureSaysWhy) {
+    struct Case {
+        QueryReason reason;
+        bool checkIP;
+        std::u16string why;
+    };
+    const Case cases[] = {
+        {QueryReason::NoPage, false, u"无法读取IP源"},
+        {QueryReason::EmptyPage, false, u"IP源返回空页面"},
+        {QueryReason::NotFound, false, u"页面中找不到IP地址"},
+        {QueryReason::TooLong, false, u"找到的IP文本太长"},
+        {QueryReason::None, true, u"IP地址检查未通过"},
+    };
+    for (const Case& c : cases) {
+        settings.bCheckIP = c.checkIP;
+        IpQueryResult result;
+        result.reason = c.reason;
+        result.address = c.reason == QueryReason::None ? u"10.0.0.1" : u"";
+        engine.StartQuery();
+        engine.OnIpQueryDone(JobKind::Check, result);
+        EXPECT_EQ(engine.Failures().Reason(), c.why);
+    }
+    settings.bCheckIP = false;
+    settings.bSendEmail = true;
+    Check(kNew);
+    MailEnds(0, false);
+    EXPECT_EQ(engine.Failures().Reason(), u"邮件发送失败");
+    effects.queryStarts = false;
+    engine.StartQuery();
+    EXPECT_EQ(engine.Failures().Reason(), u"无法启动查询线程");
+}
+
+TEST_F(Outages, OneNoticeAfterTheSetRunOfFailuresAndOneWhenChecksSucceedAgain) {
+    settings.nFailAlert = 3;
+    settings.bPop = true;
+    settings.bSendEmail = true;
+    effects.now = 1'800'000'000;
+    const std::time_t first = effects.now + 60;
+    Fails(2);
+    EXPECT_TRUE(effects.notices.empty());
+    Fails(1);
+    const std::u16string down =
+        u"IP检测失败 | 自 " + At(first) + u" 起没有一次检测成功, 最近的原因: 无法读取IP源.";
+    ASSERT_EQ(effects.notices, std::vector<std::u16string>{down});
+    EXPECT_EQ(Count(kDown), 1);
+    ASSERT_EQ(effects.mails.size(), 1u);
+    EXPECT_EQ(effects.mails[0].kind, JobKind::Notice);
+    EXPECT_EQ(effects.mails[0].job->strSubject, u"IP检测失败");
+    engine.OnMailDone(JobKind::Notice, MailResult{true, kNoAddress});
+    Fails(5);
+    EXPECT_EQ(effects.notices.size(), 1u) << "one notice an outage";
+    EXPECT_EQ(effects.mails.size(), 1u);
+    EXPECT_EQ(effects.checks, std::vector<bool>(8, false)) << "the notice mail ends no check";
+    Check(kOld);
+    ASSERT_EQ(effects.notices.size(), 2u);
+    EXPECT_EQ(effects.notices[1],
+              u"IP检测已恢复 | 检测已恢复正常 (自 " + At(first) + u" 起失败 8 次).");
+    EXPECT_EQ(Count(kUp), 1);
+    EXPECT_EQ(effects.webhooks, (std::vector<std::u16string>{u"IP检测失败", u"IP检测已恢复"}));
+    // The next outage is told again; a short one is not told at all.
+    Fails(2);
+    Check(kOld);
+    EXPECT_EQ(effects.notices.size(), 2u);
+    Fails(3);
+    EXPECT_EQ(effects.notices.size(), 3u);
+}
+
+TEST_F(Outages, NoNoticeWithTheCountAtZeroAndNoBalloonOrMailUnlessAskedFor) {
+    settings.nFailAlert = 0;
+    settings.bPop = true;
+    settings.bSendEmail = true;
+    Fails(50);
+    Check(kOld);
+    EXPECT_TRUE(effects.notices.empty());
+    EXPECT_TRUE(effects.mails.empty());
+    EXPECT_EQ(Count(kUp), 0);
+    settings.nFailAlert = 1;
+    settings.bSendEmail = false;
+    Fails(1);
+    EXPECT_EQ(effects.notices.size(), 1u) << "the balloon is the view's to refuse (bPop)";
+    EXPECT_TRUE(effects.mails.empty());
+}
+
 TEST(LogTextTest, PlaceholdersAreFilledOnceEach) {
     const std::u16string values[] = {u"%2", u"b"};
     EXPECT_EQ(FillText(u"[%2] [%1] %3 100%", values, 2), u"[b] [%2] %3 100%");

@@ -63,6 +63,13 @@ struct Effects : CheckEffects {
         titles.push_back(shown);
         balloons.push_back(balloon);
     }
+    void ShowFailed(const std::u16string& shown, const std::u16string& tip) override {
+        failed.push_back(shown);
+        tips.push_back(tip);
+    }
+    void ShowNotice(const std::u16string& title, const std::u16string&) override {
+        notices.push_back(title);
+    }
     void CheckDone(bool ok) override { checks.push_back(ok); }
     void TestDone(bool ok) override { tests.push_back(ok); }
 
@@ -81,7 +88,7 @@ struct Effects : CheckEffects {
     std::vector<Query> queries;
     std::vector<Mail> mails;
     std::vector<Run> runs;
-    std::vector<std::u16string> files, stored, titles, balloons;
+    std::vector<std::u16string> files, stored, titles, balloons, failed, tips, notices;
     std::vector<bool> checks, tests;
 };
 
@@ -144,7 +151,8 @@ TEST_F(Ipv6Watch, BothFamiliesAreAskedAndOnlyTheChangedOneIsReported) {
         {u"ZEMBRA_FAMILY", u"6"}, {u"ZEMBRA_IP6", kV6New}, {u"ZEMBRA_OLD_IP6", kV6Old}};
     EXPECT_EQ(effects.runs[0].environment, expected);
     EXPECT_EQ(effects.titles, std::vector<std::u16string>{u"198.51.100.1 | 2400:cb00::2"});
-    EXPECT_EQ(effects.balloons, std::vector<std::u16string>{u"IPv6: 2400:cb00::2"});
+    EXPECT_EQ(effects.balloons,
+              std::vector<std::u16string>{u"IPv6: 新IP: 2400:cb00::2\n原IP: 2400:cb00::1"});
     EXPECT_TRUE(Logged(u"最新IPv6: [2400:cb00::2], 已报告的IPv6: [2400:cb00::1].\r\n"));
     EXPECT_TRUE(Logged(u"最新IP: [198.51.100.1], 已报告的IP: [198.51.100.1].\r\n"));
     EXPECT_EQ(engine.Reported6(), kV6New);
@@ -160,7 +168,8 @@ TEST_F(Ipv6Watch, AnIPv4ReportTellsTheLastReportedIPv6Address) {
         {u"ZEMBRA_IP", u"203.0.113.9"}, {u"ZEMBRA_OLD_IP", kV4}, {u"ZEMBRA_IPTXT", u"/prog/IP.TXT"},
         {u"ZEMBRA_FAMILY", u"4"},       {u"ZEMBRA_IP6", kV6Old}, {u"ZEMBRA_OLD_IP6", kV6Old}};
     EXPECT_EQ(effects.runs[0].environment, expected);
-    EXPECT_EQ(effects.balloons, std::vector<std::u16string>{u"IPv4: 203.0.113.9"});
+    EXPECT_EQ(effects.balloons,
+              std::vector<std::u16string>{u"IPv4: 新IP: 203.0.113.9\n原IP: 198.51.100.1"});
 }
 
 TEST_F(Ipv6Watch, TheCheckFailsWhenEitherFamilyFails) {
@@ -172,6 +181,52 @@ TEST_F(Ipv6Watch, TheCheckFailsWhenEitherFamilyFails) {
         engine.OnIpQueryDone(JobKind::Check6,
                              failing == JobKind::Check6 ? IpQueryResult{} : Found(kV6Old));
         EXPECT_EQ(effects.checks, std::vector<bool>{false});
+    }
+}
+
+// One family failing marks the check failed even when the other one is good: the title shows
+// both addresses with the failed mark, the tip the first failed part's why. The next check
+// that succeeds for both brings the designed look back.
+TEST_F(Ipv6Watch, EitherFamilyFailingShowsTheFailedStateUntilBothSucceed) {
+    struct Case {
+        JobKind failing;
+        IpQueryResult result;
+        const char16_t* why;
+    };
+    IpQueryResult notFound;
+    notFound.reason = QueryReason::NotFound;
+    const Case cases[] = {{JobKind::Check6, IpQueryResult{}, kWhyNoPage},
+                          {JobKind::Check6, notFound, kWhyNotFound},
+                          {JobKind::Check, notFound, kWhyNotFound},
+                          {JobKind::Check, IpQueryResult{}, kWhyNoPage}};
+    const std::u16string shown = std::u16string(kV4) + u" | " + kV6Old;
+    for (const Case& c : cases) {
+        for (auto* v : {&effects.failed, &effects.tips, &effects.titles, &effects.balloons}) {
+            v->clear();
+        }
+        effects.checks.clear();
+        engine.StartQuery();
+        engine.OnIpQueryDone(JobKind::Check, c.failing == JobKind::Check ? c.result : Found(kV4));
+        EXPECT_TRUE(effects.failed.empty()) << "shown when the check ends";
+        engine.OnIpQueryDone(JobKind::Check6,
+                             c.failing == JobKind::Check6 ? c.result : Found(kV6Old));
+        const auto at = &c - cases;
+        EXPECT_EQ(effects.checks, std::vector<bool>{false}) << at;
+        EXPECT_EQ(effects.failed, std::vector<std::u16string>{shown}) << at;
+        ASSERT_EQ(effects.tips.size(), 1u) << at;
+        EXPECT_EQ(effects.tips[0].rfind(shown + u"\n上次检测失败 (", 0), 0u) << at;
+        const std::u16string tail = std::u16string(u"): ") + c.why;
+        ASSERT_GE(effects.tips[0].size(), tail.size()) << at;
+        EXPECT_EQ(effects.tips[0].substr(effects.tips[0].size() - tail.size()), tail) << at;
+        EXPECT_TRUE(effects.titles.empty()) << at;
+
+        engine.StartQuery();
+        engine.OnIpQueryDone(JobKind::Check6, Found(kV6Old));
+        engine.OnIpQueryDone(JobKind::Check, Found(kV4));
+        EXPECT_EQ(effects.checks, (std::vector<bool>{false, true})) << at;
+        EXPECT_EQ(effects.titles, std::vector<std::u16string>{shown}) << at;
+        EXPECT_EQ(effects.balloons, std::vector<std::u16string>{u""}) << at;
+        EXPECT_EQ(effects.failed.size(), 1u) << at;
     }
 }
 
@@ -202,7 +257,9 @@ TEST_F(Ipv6Watch, WithTheWatchOffOnlyIPv4IsAskedAndNothingOfIPv6Shows) {
     ASSERT_EQ(effects.runs.size(), 1u);
     EXPECT_EQ(effects.runs[0].environment.size(), 3u);
     EXPECT_EQ(effects.titles, std::vector<std::u16string>{u"203.0.113.9"});
-    EXPECT_EQ(effects.balloons, std::vector<std::u16string>{u"203.0.113.9"});
+    EXPECT_EQ(effects.balloons,
+              std::vector<std::u16string>{u"新IP: 203.0.113.9\n原IP: 198.51.100.1"});
+    EXPECT_TRUE(effects.failed.empty());
 }
 
 TEST_F(Ipv6Watch, TheAddressCheckRefusesWhatIsNotGlobalUnicastWithItsReason) {

@@ -90,7 +90,7 @@ QIcon EveryFileUpFront(int id) {
 
 TEST_F(IconsTest, DrawsAsAnIconWithEveryFile) {
     Icons icons;
-    for (const int id : {128, 131, 132}) {
+    for (const int id : {128, 131, 132, 133}) {
         const QIcon lazy = icons.Get(id);
         const QIcon full = EveryFileUpFront(id);
         ASSERT_FALSE(lazy.isNull());

@@ -293,8 +293,8 @@ TEST_F(NotifyTest, TheProgramShowsTheNewAddressThereOnlyWithBalloonsOn) {
         QTest::qWait(200);
         if (pop) {
             ASSERT_EQ(server_.received.size(), 1u);
-            EXPECT_EQ(server_.received[0].summary, QString::fromUtf16(kAppCaption));
-            EXPECT_EQ(server_.received[0].body, "192.0.2.77");
+            EXPECT_EQ(server_.received[0].summary, "IP地址已改变");
+            EXPECT_EQ(server_.received[0].body, "新IP: 192.0.2.77\n原IP: 10.0.0.1");
         } else {
             EXPECT_TRUE(server_.received.empty());
         }

@@ -664,6 +664,66 @@ TEST_F(ProgramTest, TitleAndTrayTipFollowTheAddress) {
     EXPECT_EQ(Utf8(ini.GetProfileStringW(u"IP", u"LastIP", u"")), "0.0.0.0");
 }
 
+// A failed check: the title gets its mark, the tip says when and why, the tray icon turns
+// grey with a mark; the next good check brings back all three.
+TEST_F(ProgramTest, AFailedCheckShowsInTitleTipAndIconUntilAGoodOne) {
+    NginxServer http;
+    ASSERT_TRUE(
+        http.Start({{"none.html", "<p>no address here</p>"}, {"ip.html", "<p>[5.6.7.8]</p>"}}))
+        << http.Error();
+    const std::string base = "http://127.0.0.1:" + std::to_string(http.port());
+    WriteSettings("[SETTING]\r\nbAutoRun=1\r\nstrIPSource=" + base +
+                  "/none.html\r\nstrFmt=[*]\r\n[IP]\r\nLastIP=10.1.2.3\r\n");
+    Start();
+    ASSERT_NE(Tray(), nullptr);
+    auto small = [](const QIcon& icon) {
+        return icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    auto file = [](const char* name) {
+        return QImage(QString::fromLatin1(name)).convertToFormat(QImage::Format_ARGB32);
+    };
+    // The designed icon and the failed one (the first check may already have failed).
+    const QImage designed = file(":/icons/128-16.png");
+    const QImage failed = file(":/icons/133-16.png");
+    ASSERT_FALSE(failed.isNull());
+    // Pixel by pixel, each channel within the rounding an icon's pixmap may add on its way;
+    // the colour of nearly transparent pixels is not compared.
+    auto samePixels = [](const QImage& a, const QImage& b) {
+        if (a.size() != b.size())
+            return false;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                if (std::abs(qAlpha(p) - qAlpha(q)) > 3)
+                    return false;
+                if (qAlpha(p) >= 64 &&
+                    (std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3 ||
+                     std::abs(qBlue(p) - qBlue(q)) > 3))
+                    return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_FALSE(samePixels(designed, failed));
+
+    ASSERT_TRUE(WaitChecks(1)) << LogText();
+    EXPECT_FALSE(checks_[0]);
+    EXPECT_EQ(Main()->windowTitle(), "10.1.2.3 [检测失败] - Zembra V" ZEMBRA_VERSION " - by Tavo");
+    const QString tip = Tray()->toolTip();
+    EXPECT_TRUE(tip.startsWith("10.1.2.3\n上次检测失败 (")) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith("): 页面中找不到IP地址")) << tip.toStdString();
+    EXPECT_TRUE(samePixels(small(Tray()->icon()), failed));
+
+    Click(main_, plat::kIdOk);
+    theSettings.strIPSource = QString::fromStdString(base + "/ip.html").toStdU16String();
+    Click(main_, plat::kIdOk);
+    ASSERT_TRUE(WaitChecks(2)) << LogText();
+    EXPECT_TRUE(checks_[1]) << LogText();
+    EXPECT_EQ(Main()->windowTitle(), "5.6.7.8 - Zembra V" ZEMBRA_VERSION " - by Tavo");
+    EXPECT_EQ(Tray()->toolTip(), "5.6.7.8");
+    EXPECT_TRUE(samePixels(small(Tray()->icon()), designed));
+}
+
 TEST_F(ProgramTest, EnterInTheMainWindowRunsAndStops) {
     WriteSettings(RefusedSettings());
     Start();

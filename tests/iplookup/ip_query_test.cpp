@@ -10,6 +10,7 @@
 
 #include "pages.h"
 #include "query_harness.h"
+#include "support/net_namespace.h"
 #include "support/scripted_server.h"
 
 namespace {
@@ -34,6 +35,17 @@ std::u16string NotConnected(const std::u16string& server, long long port) {
     return u"无法连接到 [" + server + u":" + Num(port) + u"].\r\n";
 }
 const std::u16string kReceiveFailed = u"接收IP源数据失败.\r\n";
+// After a failed receive or connect that the deadline ended.
+std::u16string TimedOut(const std::u16string& seconds) {
+    return u"原因: 超时, 已等待 " + seconds + u" 秒.\r\n";
+}
+std::u16string SourceError(int status) {
+    return u"IP源返回错误 [HTTP " + Num(status) + u"], 请检查IP源地址.\r\n";
+}
+const std::u16string kNotOnErrorPage = u"错误页面中没有IP地址.\r\n";
+const std::u16string kWhyNameNotFound = u"原因: 找不到该主机名 (域名解析失败).\r\n";
+const std::u16string kWhyRefused = u"原因: 连接被拒绝 (该端口无服务).\r\n";
+const std::u16string kWhyUnreachable = u"原因: 网络或主机不可达.\r\n";
 const std::u16string kOverflow = u"IP源返回长度溢出,最大长度为 200KB.\r\n";
 const std::u16string kEmptyPage = u"IP源数据长度为0,无法读取.\r\n";
 const std::u16string kEmptyText = u"IP源数据进行字符编码转换后长度为0,无法读取.\r\n";
@@ -141,7 +153,7 @@ std::vector<WorkerCase> Cases() {
          Held(Reply(kChunked + "6\r\nip=1.2\r\n")),
          u"ip=*",
          std::nullopt,
-         {Connected(200), kReceiveFailed},
+         {Connected(200), kReceiveFailed, TimedOut(u"0.5")},
          500},
         {"TrailerAfterTheLastChunk",
          Reply(kChunked + "b\r\nip=1.2.3.4;\r\n0\r\nX-Checked: 1\r\n\r\n"),
@@ -184,12 +196,20 @@ std::vector<WorkerCase> Cases() {
          Reply(page404 + "ip=5.6.7.8;"),
          kIpFormat,
          u"5.6.7.8",
-         {Connected(404), Received(11), HeadDump(page404), Found(u"5.6.7.8", kIpFormat)}},
+         {Connected(404), SourceError(404), Received(11), HeadDump(page404),
+          Found(u"5.6.7.8", kIpFormat)}},
+        {"ErrorPageWithoutTheAddressDoesNotBlameTheFormat",
+         Reply("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\n\r\nbusy"),
+         kIpFormat,
+         std::nullopt,
+         {Connected(503), SourceError(503), Received(4),
+          HeadDump("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\n\r\n"),
+          kNotOnErrorPage}},
         {"NotFoundPageWithoutBody",
          Reply(page404),
          kIpFormat,
          std::nullopt,
-         {Connected(404), Received(0), HeadDump(page404), kEmptyPage}},
+         {Connected(404), SourceError(404), Received(0), HeadDump(page404), kEmptyPage}},
         {"HeadOf1024Bytes",
          Reply(HeadOfSize(1024) + "ip=4.4.4.4;"),
          kIpFormat,
@@ -284,32 +304,37 @@ std::vector<WorkerCase> Cases() {
          kIpFormat,
          std::nullopt,
          {Connected(200), Received(0), kEmptyPage}},
-        {"StallBeforeTheHead", Held(Reply("")), kIpFormat, std::nullopt, {kReceiveFailed}, 300},
+        {"StallBeforeTheHead",
+         Held(Reply("")),
+         kIpFormat,
+         std::nullopt,
+         {kReceiveFailed, TimedOut(u"0.3")},
+         300},
         {"StallInsideTheHead",
          Held(Reply("HTTP/1.1 200 OK\r\n")),
          kIpFormat,
          std::nullopt,
-         {kReceiveFailed},
+         {kReceiveFailed, TimedOut(u"0.3")},
          300},
         // Without a length only the close ends the page: at the deadline it is not whole.
         {"StallAfterTheAddress",
          Held(Split({kOk, "ip=7.7.7.7;", "more"})),
          kIpFormat,
          std::nullopt,
-         {Connected(200), kReceiveFailed},
+         {Connected(200), kReceiveFailed, TimedOut(u"0.5")},
          500},
         // One byte every 40 ms would take seconds: the deadline ends the query first.
         {"TricklingHead",
          Split(Bytes("HTTP/1.1 200 OK\r\nServer: slow\r\n\r\nip=1;"), 40),
          kIpFormat,
          std::nullopt,
-         {kReceiveFailed},
+         {kReceiveFailed, TimedOut(u"0.5")},
          500},
         {"TricklingBody",
          Split(WithHead(kOk, Bytes("ip=1.2.3.4;" + std::string(10, ' '))), 40),
          kIpFormat,
          std::nullopt,
-         {Connected(200), kReceiveFailed},
+         {Connected(200), kReceiveFailed, TimedOut(u"0.5")},
          500},
         {"ClosedBeforeTheHead", Reply(""), kIpFormat, std::nullopt, {kReceiveFailed}},
         {"ObjectWithQuery",
@@ -367,19 +392,20 @@ TEST(IpQueryFailureTest, UnreachableSourcesFailWithTheConnectMessage) {
     struct Case {
         std::u16string url;
         std::u16string line;
+        std::u16string why;  // the line after it
     };
     const Case cases[] = {
-        {LoopbackUrl(refused, u"/ip"), NotConnected(u"127.0.0.1", refused)},
-        {u"http://" + unknown + u"/ip", NotConnected(unknown, 80)},
-        {u"http://" + unknown, NotConnected(unknown, 80)},
-        {u"http://127.0.0.1:99999/ip", NotConnected(u"127.0.0.1", 0)},
-        {u"http:///ip", NotConnected(u"", 80)},
+        {LoopbackUrl(refused, u"/ip"), NotConnected(u"127.0.0.1", refused), kWhyRefused},
+        {u"http://" + unknown + u"/ip", NotConnected(unknown, 80), kWhyNameNotFound},
+        {u"http://" + unknown, NotConnected(unknown, 80), kWhyNameNotFound},
+        {u"http://127.0.0.1:99999/ip", NotConnected(u"127.0.0.1", 0), kWhyRefused},
+        {u"http:///ip", NotConnected(u"", 80), kWhyNameNotFound},
     };
     QueryHarness harness;
     for (const Case& c : cases) {
         const QueryResult result = harness.Run(c.url, kIpFormat);
         EXPECT_EQ(LogCapture::Get().Lines(),
-                  (std::vector<std::u16string>{Connecting(c.url), c.line}));
+                  (std::vector<std::u16string>{Connecting(c.url), c.line, c.why}));
         EXPECT_EQ(result.messages, 1);
         EXPECT_EQ(result.wParam, 1u);
         EXPECT_FALSE(result.hasAddress);
@@ -394,12 +420,45 @@ TEST(IpQueryFailureTest, UnansweredConnectEndsAtTheDeadline) {
     QueryHarness harness;
     const std::u16string url = LoopbackUrl(silent.port(), u"/ip");
     const QueryResult result = harness.Run(url, kIpFormat, 300);
-    EXPECT_EQ(
-        LogCapture::Get().Lines(),
-        (std::vector<std::u16string>{Connecting(url), NotConnected(u"127.0.0.1", silent.port())}));
+    EXPECT_EQ(LogCapture::Get().Lines(),
+              (std::vector<std::u16string>{
+                  Connecting(url), NotConnected(u"127.0.0.1", silent.port()), TimedOut(u"0.3")}));
     EXPECT_EQ(result.messages, 1);
     EXPECT_EQ(result.wParam, 1u);
     EXPECT_TRUE(result.descriptorsBack);
+}
+
+// In a network of the test's own (loopback only, a name server that never answers): an
+// address without a route is unreachable, and a lookup never answered ends at the deadline.
+TEST(IpQueryFailureTest, UnreachableNetworkAndUnansweredLookupSayWhich) {
+    const int status = RunInOwnNetwork(OwnNetwork{"127.0.0.1 localhost\n"}, [] {
+        struct Case {
+            std::u16string url;
+            std::u16string server;
+            std::u16string why;
+        };
+        const Case cases[] = {
+            {u"http://192.0.2.1/ip", u"192.0.2.1", kWhyUnreachable},
+            {u"http://unanswered.test/ip", u"unanswered.test", TimedOut(u"0.7")},
+        };
+        QueryHarness harness;
+        for (const Case& c : cases) {
+            harness.Run(c.url, kIpFormat, 700);
+            const std::vector<std::u16string> expected = {Connecting(c.url),
+                                                          NotConnected(c.server, 80), c.why};
+            if (LogCapture::Get().Lines() != expected) {
+                for (const auto& line : LogCapture::Get().Lines()) {
+                    std::fprintf(stderr, "%s", Utf8(line).c_str());
+                }
+                return 1;
+            }
+        }
+        return 0;
+    });
+    if (status < 0) {
+        GTEST_SKIP() << "no network namespace of our own could be made";
+    }
+    EXPECT_EQ(status, 0);
 }
 
 // With no descriptor left for the process, the socket cannot be created.

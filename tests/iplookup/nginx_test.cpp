@@ -102,11 +102,13 @@ TEST_F(NginxQueryTest, MissingPageIsSearchedAndItsHeadLogged) {
     EXPECT_EQ(result.wParam, 1u);
     EXPECT_EQ(LastRequest(), Expected("/none.html?x=1"));
     const auto lines = LogCapture::Get().Lines();
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1], u"连接成功, IP源返回 [HTTP 404],正在接收数据 ...\r\n");
-    EXPECT_TRUE(lines[3].starts_with(u"服务器响应头:\r\nHTTP/1.1 404 Not Found\r\nServer: nginx"));
-    EXPECT_TRUE(lines[3].ends_with(u"\r\n\r\n\n"));
-    EXPECT_EQ(lines[4], u"读取IP失败,请检查读取格式: 您的IP地址是：[*].\r\n");
+    EXPECT_EQ(lines[2], u"IP源返回错误 [HTTP 404], 请检查IP源地址.\r\n");
+    EXPECT_TRUE(lines[4].starts_with(u"服务器响应头:\r\nHTTP/1.1 404 Not Found\r\nServer: nginx"));
+    EXPECT_TRUE(lines[4].ends_with(u"\r\n\r\n\n"));
+    // The source's error, not the format, is why no address was found.
+    EXPECT_EQ(lines[5], u"错误页面中没有IP地址.\r\n");
 }
 
 TEST_F(NginxQueryTest, PageWrittenByTheServerComesChunked) {

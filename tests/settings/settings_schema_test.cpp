@@ -29,29 +29,18 @@ TEST(SettingsSchema, ListsEveryKeyOfSettingsIniOnceInTheFilesOrder) {
         names.push_back(SettingName(row));
         unique.insert(SettingName(row));
     }
-    const std::vector<std::u16string> expected = {u"SETTING.bAutoRun",
-                                                  u"SETTING.bAlwaysReport",
-                                                  u"SETTING.bPop",
-                                                  u"SETTING.strIPSource",
-                                                  u"SETTING.strFmt",
-                                                  u"SETTING.nMinute",
-                                                  u"EMAIL.bSendEmail",
-                                                  u"EMAIL.strSmtp",
-                                                  u"EMAIL.Port",
-                                                  u"EMAIL.strUserName",
-                                                  u"EMAIL.strPwd",
-                                                  u"EMAIL.strRecvName",
-                                                  u"EMAIL.strContent",
-                                                  u"EMAIL.strSubject",
-                                                  u"SETTING.bExec",
-                                                  u"SETTING.strExec",
-                                                  u"SETTING.bCheckIP",
-                                                  u"EMAIL.nSecurity",
-                                                  u"IP.LastIP",
-                                                  u"SETTING.bIPv6",
-                                                  u"SETTING.strIPSource6",
-                                                  u"SETTING.strFmt6",
-                                                  u"IP.LastIP6"};
+    const std::vector<std::u16string> expected = {u"SETTING.bAutoRun",   u"SETTING.bAlwaysReport",
+                                                  u"SETTING.bPop",       u"SETTING.strIPSource",
+                                                  u"SETTING.strFmt",     u"SETTING.nMinute",
+                                                  u"EMAIL.bSendEmail",   u"EMAIL.strSmtp",
+                                                  u"EMAIL.Port",         u"EMAIL.strUserName",
+                                                  u"EMAIL.strPwd",       u"EMAIL.strRecvName",
+                                                  u"EMAIL.strContent",   u"EMAIL.strSubject",
+                                                  u"SETTING.bExec",      u"SETTING.strExec",
+                                                  u"SETTING.bCheckIP",   u"EMAIL.nSecurity",
+                                                  u"SETTING.nFailAlert", u"IP.LastIP",
+                                                  u"SETTING.bIPv6",      u"SETTING.strIPSource6",
+                                                  u"SETTING.strFmt6",    u"IP.LastIP6"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(unique.size(), names.size());
 }
@@ -153,8 +142,8 @@ TEST(SettingsSchema, EveryRowOnThePageHasItsControl) {
     };
     for (const SettingRow& row : SettingRows()) {
         if (!OnPage(row)) {
-            EXPECT_TRUE(row.key == u"LastIP" || row.key == u"LastIP6")
-                << Utf8(std::u16string(row.key));
+            EXPECT_TRUE(row.key == u"LastIP" || row.key == u"LastIP6" || row.key == u"nFailAlert")
+                << Utf8(SettingName(row));
             continue;
         }
         switch (row.kind) {
@@ -186,6 +175,8 @@ TEST(SettingsSchema, HelpAndManualListEveryKey) {
     EXPECT_NE(
         help.find("\n  IP.LastIP             text, default 0.0.0.0; written by each report\n"),
         std::string::npos)
+        << help;
+    EXPECT_NE(help.find("\n  SETTING.nFailAlert    0 to 1000000, default 6\n"), std::string::npos)
         << help;
     const char* source = std::getenv("ZEMBRA_SOURCE_DIR");
     ASSERT_NE(source, nullptr);

@@ -250,20 +250,23 @@ TEST(Session, UnreachableServer) {
     struct Case {
         const char16_t* server;
         int port;
+        std::u16string error;
     };
     // Nothing answers the connection attempt, as with a host that is down: the attempt
     // ends with the session's time.
     const UnansweredPort unanswered;
+    const std::u16string base = u"Unable to connect to server";
     const Case cases[] = {
-        {u"127.0.0.1", RefusingPort()},
-        {u"127.0.0.1", unanswered.port()},
-        {u"127.0.0.1", 70000},  // does not fit a port: must not reach 70000 - 65536
-        {u"127.0.0.1", -25},
+        {u"127.0.0.1", RefusingPort(), base + u": connection refused"},
+        {u"127.0.0.1", unanswered.port(), base + u": timed out"},
+        {u"no-such-host.invalid", 25, base + u": name lookup failed"},
+        {u"127.0.0.1", 70000, base},  // does not fit a port: must not reach 70000 - 65536
+        {u"127.0.0.1", -25, base},
     };
     for (const Case& c : cases) {
         auto session = NewSession();
         EXPECT_EQ(session->Connect(c.server, c.port), 0) << c.port;
-        EXPECT_EQ(session->GetLastError(), u"Unable to connect to server") << c.port;
+        EXPECT_EQ(session->GetLastError(), c.error) << c.port;
         EXPECT_FALSE(session->IsConnected());
     }
 }

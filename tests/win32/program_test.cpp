@@ -160,7 +160,10 @@ TEST(ProgramStart, VersionAndUsageReachARedirectedOutput) {
     ProgramRun wrong;
     ASSERT_TRUE(RunProgram(u"--no-such-option", wrong));
     EXPECT_EQ(wrong.exitCode, 2u);
-    EXPECT_NE(wrong.output.find("Usage"), std::string::npos) << wrong.output;
+    // Its one line and the hint, not the whole usage.
+    EXPECT_EQ(wrong.output,
+              "zembra: unknown option --no-such-option\r\n"
+              "Try 'zembra --help' for more information.\r\n");
 }
 
 // The help names the folder, the log-on entry, the certificates and the end of the

@@ -333,6 +333,32 @@ int wmain(int argc, wchar_t** argv) {
         "the note reports the failed save", TextOf(GetDlgItem(setting, kNoteLabel)));
     SendMessageW(GetDlgItem(setting, kIntervalEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1"));
 
+    // A source that refuses the connection: the failed check marks the title. The source is
+    // put back and saved after the stop; the next good check clears the mark (below).
+    SendMessageW(GetDlgItem(setting, kSourceEdit), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(L"http://127.0.0.1:1/ip.txt"));
+    Click(setting, kSaveButton);
+    Check(
+        WaitFor([&] { return TextOf(GetDlgItem(setting, kNoteLabel)) == L"保存成功."; }, kPatience),
+        "the refusing source is saved", TextOf(GetDlgItem(setting, kNoteLabel)));
+    Click(main, kRunButton);
+    const std::wstring failedTitle = std::wstring(L"0.0.0.0 [检测失败] - ") + kCaption;
+    Check(WaitFor([&] { return Title(main) == failedTitle; }, kPatience),
+          "after a failed check the title has the failed mark", Title(main));
+    Click(main, kRunButton);
+    Check(WaitFor([&] { return TextOf(GetDlgItem(main, kRunButton)) == L"运行"; }, kPatience),
+          "the cycle stops");
+    ClickListItem(GetDlgItem(main, kPageList), 0);
+    Check(WaitFor([&] { return IsWindowVisible(setting) != FALSE; }, kPatience),
+          "the settings page is back");
+    SendMessageW(GetDlgItem(setting, kSourceEdit), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(argv[3]));
+    SetWindowTextW(GetDlgItem(setting, kNoteLabel), L"");
+    Click(setting, kSaveButton);
+    Check(
+        WaitFor([&] { return TextOf(GetDlgItem(setting, kNoteLabel)) == L"保存成功."; }, kPatience),
+        "the source is saved again", TextOf(GetDlgItem(setting, kNoteLabel)));
+
     // Run: the log page comes to the front, the check reports the address in the title.
     Click(main, kRunButton);
     const std::wstring runTitle = std::wstring(kAddress) + L" - " + kCaption;

@@ -85,6 +85,8 @@ struct AppSettings : IpSourceSettings, MailSettings, CommandSettings, Ipv6Settin
     bool bPop = false;
     int nMinute = 0;
     bool bSendEmail = false;
+    // Failed checks in a row that give the outage notice; 0: none.
+    int nFailAlert = 0;
     std::u16string LastIP;
     std::u16string LastIP6;
 };
@@ -282,6 +284,13 @@ inline constexpr SettingRow kSettingRows[] = {
      .min = kSecurityNone,
      .max = kSecurityTls,
      .control = IDC_SECURITY_NONE},
+    {.section = kSectionSetting,
+     .key = u"nFailAlert",
+     .kind = SettingKind::Number,
+     .number = &AppSettings::nFailAlert,
+     .defaultNumber = 6,
+     .min = 0,
+     .max = 1000000},
     {.section = kSectionIp,
      .key = kLastIpKey,
      .kind = SettingKind::Text,
