@@ -6,9 +6,8 @@
 
 // What joins the address and the caption in the title.
 inline constexpr char16_t kTitleJoin[] = u" - ";
-// The balloon of a reported address: what happened, then the new and the old address.
+// The balloon of a reported address: its title, what happened (its text: kChangedText).
 inline constexpr char16_t kChangedTitle[] = u"IP地址已改变";
-inline constexpr char16_t kChangedText[] = u"新IP: %1\n原IP: %2";
 // String 101: the About item of the system menu.
 inline constexpr char16_t kAboutItemText[] = u"关于 Zembra (&A)...";
 // The tray icon's menu (besides the run button's text and the exit button's).

@@ -15,7 +15,7 @@ const char* const kUsage =
     "                                          goes to standard output; ends on " ZEMBRA_END_WORDS
     "\n"
     "       zembra --headless --once           one check with its report; exit 0 on success\n"
-    "       zembra --headless --test ip|mail|command\n"
+    "       zembra --headless --test ip|mail|command|ip6\n"
     "                                          one test of the settings page with the saved\n"
     "                                          settings; exit 0 on success\n"
     "       zembra --headless --web [ADDRESS:]PORT\n"
@@ -51,6 +51,8 @@ const char* const kUsage =
     "                 reported last\n"
     "  IP.TXT         the new address (UTF-16), given to the command as its last argument\n"
     "  TESTIP.TXT     the same for the settings page's command test (0.0.0.0)\n"
+    "  IP6.TXT        with bIPv6=1, the new IPv6 address, written and given to the command\n"
+    "                 in place of IP.TXT when the IPv6 address changed (LastIP6)\n"
     "  A command that begins with a double quote names the program inside the quotes; the\n"
     "  words after it are the program's arguments, given before the path of the file.\n"
 #ifdef _WIN32
@@ -75,6 +77,9 @@ const char* const kUsage =
     "  The command gets, in UTF-8: ZEMBRA_IP (the new address), ZEMBRA_OLD_IP (the one\n"
     "  reported before) and ZEMBRA_IPTXT (the full path of IP.TXT).\n"
 #endif
+    "  With bIPv6=1 also ZEMBRA_FAMILY (4 or 6: the address that changed), ZEMBRA_IP6 and\n"
+    "  ZEMBRA_OLD_IP6; ZEMBRA_IPTXT is then the path of the file given, and the other\n"
+    "  family's variables hold its address as reported last.\n"
     "\n"
     "Exit codes: 0 success, or the headless cycle ended by " ZEMBRA_END_WORDS
     "; 1 a failed\n"
@@ -133,9 +138,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.config && (line.headless || line.once || !line.test.empty() || !line.web.empty() ||
                         line.help || line.version)) {
         line.error = "config runs without the program's other options, but --dir";
-    } else if (!line.test.empty() && line.test != "ip" && line.test != "mail" &&
-               line.test != "command") {
-        line.error = "--test takes ip, mail or command";
+    } else if (!line.test.empty() && line.test != "ip" && line.test != "ip6" &&
+               line.test != "mail" && line.test != "command") {
+        line.error = "--test takes ip, ip6, mail or command";
     } else if ((line.once || !line.test.empty()) && !line.headless) {
         line.error = "--once and --test run with --headless";
     } else if (line.once && !line.test.empty()) {

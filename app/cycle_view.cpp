@@ -72,6 +72,11 @@ void CZembraDlg::TestIpSource(const IpSourceSettings& settings) {
     m_engine.TestIpSource(settings);
 }
 
+void CZembraDlg::TestIpSource6(const Ipv6Settings& settings, bool checkIP) {
+    ShowPage(1);
+    m_engine.TestIpSource6(settings, checkIP);
+}
+
 void CZembraDlg::TestMail(const MailSettings& mail) {
     ShowPage(1);
     m_engine.TestMail(mail);
@@ -90,6 +95,7 @@ bool CZembraDlg::StartQuery(JobKind kind, const std::u16string& source,
     auto job = std::make_unique<IpQueryJob>();
     job->strIPSource = source;
     job->strFmt = format;
+    job->family = FamilyOf(kind) == Family::IPv6 ? plat::Family::kIPv6 : plat::Family::kIPv4;
     job->onDone = ToEngine(m_hWnd, m_engine, kind, &CheckEngine::OnIpQueryDone);
     return StartWorker(IpQueryThreadProc, std::move(job));
 }
@@ -117,11 +123,11 @@ bool CZembraDlg::RunCommand(const std::u16string& command, const std::u16string&
     return plat::ShellExecuteOpen(command, path, environment) > 32;
 }
 
-void CZembraDlg::ShowAddress(const std::u16string& address, bool balloon) {
-    UpdateTitleAndTip(address, balloon);
+void CZembraDlg::ShowAddress(const std::u16string& shown, const std::u16string& balloon) {
+    UpdateTitleAndTip(shown, balloon);
 }
 
-void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) {
+void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, const std::u16string& balloon) {
     if (!m_hWnd) {
         return;
     }
@@ -130,13 +136,10 @@ void CZembraDlg::UpdateTitleAndTip(const std::u16string& address, bool balloon) 
     m_hWnd->SetWindowTextW(shown + kTitleJoin + kAppCaption);
     unsigned flags = m_nid.uFlags;
     m_nid.uFlags = 0;
-    const std::u16string before = std::exchange(m_shownAddress, shown);
     const std::u16string designedTitle = m_nid.szInfoTitle;
-    if (balloon && theSettings.bPop) {
-        const std::u16string values[] = {shown, before};
-        const std::u16string text = FillText(kChangedText, values, 2);
+    if (!balloon.empty() && theSettings.bPop) {
         char16_t info[256];
-        m_nid.szInfo = FitText(info, text.c_str(), 256);
+        m_nid.szInfo = FitText(info, balloon.c_str(), 256);
         m_nid.szInfoTitle = kChangedTitle;
         m_nid.uFlags = plat::kNifInfo;
     }

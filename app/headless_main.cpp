@@ -32,6 +32,8 @@ int RunTest(plat::HeadlessUi& ui, CZembraDlg& dlg, const std::string& test) {
     CheckEngine& engine = dlg.Engine();
     if (test == "ip") {
         engine.TestIpSource(theSettings);
+    } else if (test == "ip6") {
+        engine.TestIpSource6(theSettings, theSettings.bCheckIP);
     } else if (test == "mail") {
         engine.TestMail(theSettings);
     } else {

@@ -15,6 +15,7 @@ plat::ProfileFile Profile() {
 bool CZembraDlg::LoadSettings() {
     const bool loaded = ::LoadSettings(m_pageSetting, theSettings, Profile());
     m_engine.SetReported(theSettings.LastIP);
+    m_engine.SetReported6(theSettings.LastIP6);
     return loaded;
 }
 
@@ -42,6 +43,6 @@ bool CZembraDlg::SaveSettings() {
     return ::SaveSettings(m_pageSetting, theSettings, Profile(), m_engine.IsRunning());
 }
 
-bool CZembraDlg::StoreAddress(const std::u16string& address) {
-    return ::WriteLastIP(Profile(), address);
+bool CZembraDlg::StoreAddress(Family family, const std::u16string& address) {
+    return ::WriteLastIP(Profile(), address, family == Family::IPv4 ? kLastIpKey : kLastIp6Key);
 }

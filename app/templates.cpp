@@ -10,16 +10,16 @@ namespace {
 constexpr unsigned kButton = plat::kWsTabStop;
 
 const ControlTemplate kMainControls[] = {
-    {IDC_LIST_PAGES, ControlKind::ListView, nullptr, 7, 7, 43, 240,
+    {IDC_LIST_PAGES, ControlKind::ListView, nullptr, 7, 7, 43, 270,
      plat::kWsBorder | plat::kWsTabStop},
-    {IDC_CLEAR_LOG, ControlKind::PushButton, u"清空日志", 7, 261, 50, 14, kButton},
-    {IDC_CLEAR_IP, ControlKind::PushButton, u"清除已记录的IP", 62, 261, 60, 14, kButton},
-    {plat::kIdOk, ControlKind::DefPushButton, kRunText, 223, 261, 50, 14, kButton},
-    {plat::kIdCancel, ControlKind::PushButton, kExitText, 278, 261, 50, 14, kButton},
+    {IDC_CLEAR_LOG, ControlKind::PushButton, u"清空日志", 7, 291, 50, 14, kButton},
+    {IDC_CLEAR_IP, ControlKind::PushButton, u"清除已记录的IP", 62, 291, 60, 14, kButton},
+    {plat::kIdOk, ControlKind::DefPushButton, kRunText, 223, 291, 50, 14, kButton},
+    {plat::kIdCancel, ControlKind::PushButton, kExitText, 278, 291, 50, 14, kButton},
     {-1, ControlKind::Label,
      u"________________________________________________________________________________"
      u"________________",
-     7, 249, 325, 8, plat::kWsDisabled},
+     7, 279, 325, 8, plat::kWsDisabled},
 };
 
 const ControlTemplate kLogControls[] = {
@@ -40,7 +40,7 @@ const ControlTemplate kAboutControls[] = {
 }  // namespace
 
 const DialogTemplate kMainDialogTemplate{
-    IDD_ZEMBRA_DIALOG,    u"IP - by Tavo", 339, 282, u"MS Shell Dlg", 9,
+    IDD_ZEMBRA_DIALOG,    u"IP - by Tavo", 339, 312, u"MS Shell Dlg", 9,
     /*child=*/false,
     /*appWindow=*/true,
     /*minimizeBox=*/true, kMainControls};

@@ -140,7 +140,7 @@ bool CZembraDlg::OnInitDialog() {
     plat::TheUi().NotifyIcon(plat::kNimAdd, m_nid);
 
     LoadSettings();
-    UpdateTitleAndTip(m_engine.Reported(), false);
+    UpdateTitleAndTip(m_engine.Shown(), u"");
     m_hWnd->SetFocusItem(IDC_LIST_PAGES);
     if (theSettings.bAutoRun && !theApp.m_bNoAutoRun) {
         StartRunning();

@@ -49,11 +49,12 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public
     void OnRunStop();
     bool StartRunning();
     void OnClearRecordedIP();
-    void UpdateTitleAndTip(const std::u16string& address, bool balloon);
+    void UpdateTitleAndTip(const std::u16string& address, const std::u16string& balloon);
 
     // The tests of the settings page, forwarded to the engine.
     void TestCommand(const CommandSettings& settings) override;
     void TestIpSource(const IpSourceSettings& settings) override;
+    void TestIpSource6(const Ipv6Settings& settings, bool checkIP) override;
     void TestMail(const MailSettings& mail) override;
 
     // Settings.
@@ -89,8 +90,8 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public
                                std::u16string& path) override;
     bool RunCommand(const std::u16string& command, const std::u16string& path,
                     const plat::Environment& environment) override;
-    bool StoreAddress(const std::u16string& address) override;
-    void ShowAddress(const std::u16string& address, bool balloon) override;
+    bool StoreAddress(Family family, const std::u16string& address) override;
+    void ShowAddress(const std::u16string& shown, const std::u16string& balloon) override;
     void ShowFailed(const std::u16string& address, const std::u16string& tip) override;
     void ShowNotice(const std::u16string& title, const std::u16string& text) override;
     void CheckDone(bool ok) override;
@@ -104,8 +105,6 @@ class CZembraDlg : public plat::MessageHandler, public ISettingPageOwner, public
     bool m_bTrayMenuOpen = false;
     bool m_bAboutOpen = false;
     plat::NotifyIconData m_nid;
-    // The reported address the title shows: the old one in the balloon of the next.
-    std::u16string m_shownAddress;
     CSettingPage m_pageSetting;
     CLogPage m_pageLog;
     CheckEngine m_engine;

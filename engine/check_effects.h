@@ -9,9 +9,20 @@
 #include "mail_job.h"
 #include "platform/shell.h"
 
-// Which of the cycle's jobs a worker runs for: a scheduled check or a test of the page.
-// A notice mail (the outage and its end) reports nothing: its end only logs.
-enum class JobKind { Check, Test, Notice };
+// Which of the cycle's jobs a worker runs for: a scheduled check or a test of the page, of
+// the IPv4 address or (the 6 kinds) of the IPv6 address. A notice mail (the outage and its
+// end) reports nothing: its end only logs.
+enum class JobKind { Check, Test, Check6, Test6, Notice };
+
+// The address family a job is for.
+enum class Family { IPv4, IPv6 };
+
+constexpr Family FamilyOf(JobKind kind) {
+    return kind == JobKind::Check6 || kind == JobKind::Test6 ? Family::IPv6 : Family::IPv4;
+}
+constexpr bool IsTest(JobKind kind) {
+    return kind == JobKind::Test || kind == JobKind::Test6;
+}
 
 // How writing IP.TXT or TESTIP.TXT beside the program went.
 enum class ReportFile { Written, NoModulePath, NoSeparator, NotWritten };
@@ -21,8 +32,9 @@ class CheckEffects {
     // The one-second tick: CheckEngine::OnTimer is called once a second while it runs.
     virtual bool StartTicks() = 0;
     virtual bool StopTicks() = 0;
-    // Starts the query of the source on a worker, whose result reaches
-    // CheckEngine::OnIpQueryDone on the engine's thread. False when no worker started.
+    // Starts the query of the source on a worker, over the kind's family only, whose result
+    // reaches CheckEngine::OnIpQueryDone on the engine's thread. False when no worker
+    // started.
     virtual bool StartQuery(JobKind kind, const std::u16string& source,
                             const std::u16string& format) = 0;
     // Starts the mail on a worker, whose result reaches CheckEngine::OnMailDone on the
@@ -34,10 +46,12 @@ class CheckEffects {
     // Runs the command with the file's path as its argument; false when it did not start.
     virtual bool RunCommand(const std::u16string& command, const std::u16string& path,
                             const plat::Environment& environment) = 0;
-    // Stores the address as the one reported; false (logged) when it could not be stored.
-    virtual bool StoreAddress(const std::u16string& address) = 0;
-    // Shows the address (title, tip and, when balloon, the balloon as the settings ask).
-    virtual void ShowAddress(const std::u16string& address, bool balloon) = 0;
+    // Stores the address as the family's one reported; false (logged) when it could not be
+    // stored.
+    virtual bool StoreAddress(Family family, const std::u16string& address) = 0;
+    // Shows the addresses (title and tip) and, when balloon is not empty, the balloon as the
+    // settings ask.
+    virtual void ShowAddress(const std::u16string& shown, const std::u16string& balloon) = 0;
     // The failed state: the address last reported (title with the failed mark) and the tip
     // that says when the last check failed and why. ShowAddress restores the designed look.
     virtual void ShowFailed(const std::u16string& address, const std::u16string& tip) = 0;

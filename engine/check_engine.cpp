@@ -6,17 +6,14 @@
 #include <utility>
 
 #include "address_check.h"
+#include "address_check6.h"
 #include "engine_texts.h"
+#include "iplookup/interface_choice.h"
 #include "iplookup/url_split.h"
 #include "log_text.h"
+#include "textcodec/controls.h"
 
 namespace {
-
-// What a script run as the command reads instead of parsing the UTF-16 file.
-plat::Environment CommandEnvironment(const std::u16string& newIp, const std::u16string& oldIp,
-                                     const std::u16string& path) {
-    return {{kEnvNewIp, newIp}, {kEnvOldIp, oldIp}, {kEnvAddressFile, path}};
-}
 
 // With the check asked for: whether the text found is a public IPv4 address; logs why not.
 bool AddressPassesCheck(bool checkIP, const std::u16string& text) {
@@ -28,6 +25,19 @@ bool AddressPassesCheck(bool checkIP, const std::u16string& text) {
         return true;
     }
     LogLine(kCheckFailed, text, VerdictReason(verdict));
+    return false;
+}
+
+// The same for the IPv6 address: a global unicast one.
+bool Address6PassesCheck(bool checkIP, const std::u16string& text) {
+    if (!checkIP) {
+        return true;
+    }
+    Address6Verdict verdict = CheckGlobalIPv6(text);
+    if (verdict == Address6Verdict::Global) {
+        return true;
+    }
+    LogLine(kCheckFailed6, text, Verdict6Reason(verdict));
     return false;
 }
 
@@ -52,6 +62,35 @@ std::u16string Fill(std::u16string_view body, std::initializer_list<std::u16stri
 }
 
 }  // namespace
+
+bool CheckEngine::AddressPasses(Family family, bool checkIP, const std::u16string& text) const {
+    return family == Family::IPv4 ? AddressPassesCheck(checkIP, text)
+                                  : Address6PassesCheck(checkIP, text);
+}
+
+// What a script run as the command reads instead of parsing the UTF-16 file. With the
+// IPv6 watch on it also learns the family reported and the IPv6 addresses; the other
+// family's variables hold its address as last reported.
+plat::Environment CheckEngine::CommandEnvironment(Family family, const std::u16string& path) const {
+    const Watch& v4 = watch_[0];
+    const Watch& v6 = watch_[1];
+    const bool four = family == Family::IPv4;
+    plat::Environment environment{
+        {kEnvNewIp, four ? v4.newest : v4.last}, {kEnvOldIp, v4.last}, {kEnvAddressFile, path}};
+    if (settings_.bIPv6) {
+        environment.emplace_back(kEnvFamily, four ? u"4" : u"6");
+        environment.emplace_back(kEnvNewIp6, four ? v6.last : v6.newest);
+        environment.emplace_back(kEnvOldIp6, v6.last);
+    }
+    return environment;
+}
+
+std::u16string CheckEngine::Shown() const {
+    if (!settings_.bIPv6) {
+        return watch_[0].last;
+    }
+    return watch_[0].last + kAddressJoin + watch_[1].last;
+}
 
 // nMinute x 60 in ticks. An edited settings.ini may hold a count of minutes whose seconds
 // do not fit in 32 bits; it is held at the largest count that does. A count of 0 or less
@@ -99,80 +138,121 @@ void CheckEngine::OnTimer() {
 void CheckEngine::StartQuery() {
     // One query at a time: a source that answers slower than the interval must not gather
     // workers and sockets tick after tick.
-    if (queryUnderway_) {
+    if (watch_[0].queryUnderway || (settings_.bIPv6 && watch_[1].queryUnderway)) {
         LogLine(kCheckSkipped);
         return;
     }
-    if (effects_.StartQuery(JobKind::Check, settings_.strIPSource, settings_.strFmt)) {
-        queryUnderway_ = true;
+    partsLeft_ = settings_.bIPv6 ? 2 : 1;
+    partsOk_ = true;
+    StartFamilyQuery(Family::IPv4);
+    if (settings_.bIPv6) {
+        StartFamilyQuery(Family::IPv6);
+    }
+}
+
+void CheckEngine::StartFamilyQuery(Family family) {
+    const bool four = family == Family::IPv4;
+    if (effects_.StartQuery(four ? JobKind::Check : JobKind::Check6,
+                            four ? settings_.strIPSource : settings_.strIPSource6,
+                            four ? settings_.strFmt : settings_.strFmt6)) {
+        WatchOf(family).queryUnderway = true;
     } else {
         LogLine(kNoQueryThread);
-        CheckFailed(kWhyNoQueryThread);
+        FinishCheck(family, false, kWhyNoQueryThread);
+    }
+}
+
+void CheckEngine::FinishCheck(Family family, bool ok, const char16_t* why) {
+    if (!settings_.bIPv6 && family == Family::IPv4) {
+        if (ok) {
+            CheckSucceeded();
+        } else {
+            CheckFailed(why);
+        }
+        return;
+    }
+    if (!ok && partsOk_) {
+        partsOk_ = false;
+        partsWhy_ = why;
+    }
+    if (partsLeft_ > 0 && --partsLeft_ == 0) {
+        if (std::exchange(partsOk_, true)) {
+            CheckSucceeded();
+        } else {
+            CheckFailed(partsWhy_);
+        }
     }
 }
 
 void CheckEngine::OnIpQueryDone(JobKind kind, const IpQueryResult& result) {
-    if (kind == JobKind::Test) {
-        const bool ok = result.Found() && AddressPassesCheck(testCheckIP_, result.address);
+    const Family family = FamilyOf(kind);
+    const std::u16string& address = result.address;
+    if (IsTest(kind)) {
+        const bool ok = result.Found() && AddressPasses(family, testCheckIP_, address);
         LogLine(ok ? kIpTestOk : kIpTestFailed);
         FinishTest(ok);
         return;
     }
-    queryUnderway_ = false;
+    Watch& w = WatchOf(family);
+    w.queryUnderway = false;
     if (!result.Found()) {
-        CheckFailed(WhyNotFound(result.reason));
+        FinishCheck(family, false, WhyNotFound(result.reason));
         return;
     }
-    if (!AddressPassesCheck(settings_.bCheckIP, result.address)) {
-        CheckFailed(kWhyCheckRefused);
+    if (!AddressPasses(family, settings_.bCheckIP, address)) {
+        FinishCheck(family, false, kWhyCheckRefused);
         return;
     }
-    newIp_ = result.address;
-    LogLine(kNewAddress, newIp_, lastIp_);
-    if (lastIp_ == newIp_ && !settings_.bAlwaysReport) {
-        CheckSucceeded();
+    w.newest = address;
+    LogLine(family == Family::IPv4 ? kNewAddress : kNewAddress6, w.newest, w.last);
+    if (w.last == w.newest && !settings_.bAlwaysReport) {
+        FinishCheck(family, true, nullptr);
         return;
     }
-    Report();
+    Report(family);
 }
 
-void CheckEngine::Report() {
+void CheckEngine::Report(Family family) {
+    Watch& w = WatchOf(family);
     const bool exec = settings_.bExec;
     const bool mail = settings_.bSendEmail;
     // With the mail as the only report, the mail under way for this address reports it:
     // a second one would only pile up sessions against a slow server.
-    if (mail && !exec && std::find(mailing_.begin(), mailing_.end(), newIp_) != mailing_.end()) {
+    if (mail && !exec &&
+        std::find(w.mailing.begin(), w.mailing.end(), w.newest) != w.mailing.end()) {
         LogLine(kMailWaiting);
         return;
     }
-    reportPending_ = true;
-    if (exec && !RunCommandStep()) {
+    w.reportPending = true;
+    if (exec && !RunCommandStep(family)) {
         // Nothing was reported: the address is not stored, so the next check tries again.
-        reportPending_ = false;
-        CheckFailed(kWhyReportFile);
+        w.reportPending = false;
+        FinishCheck(family, false, kWhyReportFile);
         return;
     }
     bool mailStarted = false;
     if (mail) {
         LogLine(kMailStarting);
-        mailStarted = StartReportMail();
+        mailStarted = StartReportMail(family);
     }
     if (exec || !mail) {
-        const bool stored = SaveLastIP(newIp_);
-        reportPending_ = false;
+        const bool stored = SaveLastIP(family, w.newest);
+        w.reportPending = false;
         if (!mail) {
-            FinishCheck(stored, kWhyNotStored);
+            FinishCheck(family, stored, kWhyNotStored);
         } else if (mailStarted) {
             // The check ends with its mail, and fails then if the address was not stored.
-            storeFailed_ = !stored;
+            w.storeFailed = !stored;
         }
     }
 }
 
-bool CheckEngine::RunCommandStep() {
+bool CheckEngine::RunCommandStep(Family family) {
+    const Watch& w = WatchOf(family);
     LogLine(kCommandTrying, settings_.strExec);
     std::u16string path;
-    switch (effects_.WriteReportFile(kAddressFileName, newIp_, path)) {
+    const char16_t* name = family == Family::IPv4 ? kAddressFileName : kAddressFile6Name;
+    switch (effects_.WriteReportFile(name, w.newest, path)) {
         case ReportFile::NoModulePath:
             LogLine(kNoModulePath);
             return false;
@@ -190,28 +270,30 @@ bool CheckEngine::RunCommandStep() {
         return true;
     }
     const bool started =
-        effects_.RunCommand(settings_.strExec, path, CommandEnvironment(newIp_, lastIp_, path));
+        effects_.RunCommand(settings_.strExec, path, CommandEnvironment(family, path));
     LogLine(started ? kRunOk : kRunFailed);
     return true;
 }
 
-bool CheckEngine::StartReportMail() {
+bool CheckEngine::StartReportMail(Family family) {
+    Watch& w = WatchOf(family);
     auto job = std::make_unique<MailJob>();
     static_cast<MailSettings&>(*job) = settings_;
-    job->strSubject = FillPlaceholders(settings_.strSubject, lastIp_, newIp_, false);
-    job->strContent = FillPlaceholders(settings_.strContent, lastIp_, newIp_, true);
-    job->strNewIP = newIp_;
-    if (!effects_.StartMail(JobKind::Check, std::move(job))) {
+    job->strSubject = FillPlaceholders(settings_.strSubject, w.last, w.newest, false);
+    job->strContent = FillPlaceholders(settings_.strContent, w.last, w.newest, true);
+    job->strNewIP = w.newest;
+    if (!effects_.StartMail(family == Family::IPv4 ? JobKind::Check : JobKind::Check6,
+                            std::move(job))) {
         LogLine(kNoMailThread);
-        CheckFailed(kWhyNoMailThread);
+        FinishCheck(family, false, kWhyNoMailThread);
         return false;
     }
-    mailing_.push_back(newIp_);
+    w.mailing.push_back(w.newest);
     return true;
 }
 
 void CheckEngine::OnMailDone(JobKind kind, const MailResult& result) {
-    if (kind == JobKind::Test) {
+    if (IsTest(kind)) {
         LogLine(result.sent ? kMailTestOk : kMailTestFailed);
         FinishTest(result.sent);
         return;
@@ -219,29 +301,23 @@ void CheckEngine::OnMailDone(JobKind kind, const MailResult& result) {
     if (kind == JobKind::Notice) {
         return;  // the mail job has logged how it went; a notice reports nothing
     }
-    if (auto at = std::find(mailing_.begin(), mailing_.end(), result.address);
-        at != mailing_.end()) {
-        mailing_.erase(at);
+    const Family family = FamilyOf(kind);
+    Watch& w = WatchOf(family);
+    if (auto at = std::find(w.mailing.begin(), w.mailing.end(), result.address);
+        at != w.mailing.end()) {
+        w.mailing.erase(at);
     }
     bool ok = result.sent;
     // Mails may end out of order: one for an address that a newer check has replaced
     // must not put the older address back.
-    if (ok && reportPending_ && newIp_ == result.address) {
-        ok = SaveLastIP(result.address);
+    if (ok && w.reportPending && w.newest == result.address) {
+        ok = SaveLastIP(family, result.address);
     }
-    const bool storeFailed = std::exchange(storeFailed_, false);
+    const bool storeFailed = std::exchange(w.storeFailed, false);
     if (!result.sent) {
-        CheckFailed(kWhyMailFailed);
+        FinishCheck(family, false, kWhyMailFailed);
     } else {
-        FinishCheck(ok && !storeFailed, kWhyNotStored);
-    }
-}
-
-void CheckEngine::FinishCheck(bool ok, const char16_t* why) {
-    if (ok) {
-        CheckSucceeded();
-    } else {
-        CheckFailed(why);
+        FinishCheck(family, ok && !storeFailed, kWhyNotStored);
     }
 }
 
@@ -250,7 +326,7 @@ void CheckEngine::FinishCheck(bool ok, const char16_t* why) {
 void CheckEngine::CheckFailed(const char16_t* why) {
     const std::time_t now = effects_.Now();
     const bool tell = outage_.Failed(now, why, settings_.nFailAlert);
-    effects_.ShowFailed(lastIp_, Fill(kFailedTip, {lastIp_, MinuteText(now), why}));
+    effects_.ShowFailed(Shown(), Fill(kFailedTip, {Shown(), MinuteText(now), why}));
     if (tell) {
         LogLine(kOutageNotice, outage_.Count());
         SendNotice(kOutageTitle,
@@ -263,7 +339,7 @@ void CheckEngine::CheckFailed(const char16_t* why) {
 void CheckEngine::CheckSucceeded() {
     if (outage_.Failing()) {
         const Outage ended = std::exchange(outage_, Outage{});
-        effects_.ShowAddress(lastIp_, false);
+        effects_.ShowAddress(Shown(), u"");
         if (ended.Told()) {
             LogLine(kRecoveredNotice);
             SendNotice(kRecoveredTitle,
@@ -290,10 +366,18 @@ void CheckEngine::SendNotice(const std::u16string& title, const std::u16string& 
     }
 }
 
-bool CheckEngine::SaveLastIP(const std::u16string& address) {
-    const bool stored = effects_.StoreAddress(address);
-    lastIp_ = address;
-    effects_.ShowAddress(address, true);
+bool CheckEngine::SaveLastIP(Family family, const std::u16string& address) {
+    const bool stored = effects_.StoreAddress(family, address);
+    // The balloon says that the address changed, from what to what; with the IPv6 watch on,
+    // which family's. The addresses come from web pages: what they hold besides text is not
+    // shown.
+    std::u16string balloon =
+        Fill(kChangedText, {WithoutControls(address), WithoutControls(WatchOf(family).last)});
+    if (settings_.bIPv6) {
+        balloon.insert(0, family == Family::IPv4 ? kBalloonIPv4 : kBalloonIPv6);
+    }
+    WatchOf(family).last = address;
+    effects_.ShowAddress(Shown(), balloon);
     return stored;
 }
 
@@ -302,10 +386,15 @@ void CheckEngine::OnClearRecordedIP() {
         LogLine(kClearWhileRunning);
         return;
     }
-    LogLine(kClearing, lastIp_);
-    effects_.StoreAddress(kNoAddress);
-    lastIp_ = kNoAddress;
-    effects_.ShowAddress(kNoAddress, false);
+    LogLine(kClearing, watch_[0].last);
+    effects_.StoreAddress(Family::IPv4, kNoAddress);
+    watch_[0].last = kNoAddress;
+    if (settings_.bIPv6) {
+        LogLine(kClearing6, watch_[1].last);
+        effects_.StoreAddress(Family::IPv6, kNoAddress6);
+        watch_[1].last = kNoAddress6;
+    }
+    effects_.ShowAddress(Shown(), u"");
 }
 
 void CheckEngine::TestIpSource(const IpSourceSettings& settings) {
@@ -317,7 +406,7 @@ void CheckEngine::TestIpSource(const IpSourceSettings& settings) {
         FinishTest(false);
         return;
     }
-    if (!NamesHttpScheme(source)) {
+    if (!NamesHttpScheme(source) && !NamesInterface(source)) {
         LogLine(kIpTestNoHttp);
         FinishTest(false);
         return;
@@ -334,6 +423,32 @@ void CheckEngine::TestIpSource(const IpSourceSettings& settings) {
     }
 }
 
+void CheckEngine::TestIpSource6(const Ipv6Settings& settings, bool checkIP) {
+    const std::u16string& source = settings.strIPSource6;
+    const std::u16string& format = settings.strFmt6;
+    LogLine(kIpTestStart);
+    if (source.empty() || format.empty()) {
+        LogLine(kIpTestEmpty);
+        FinishTest(false);
+        return;
+    }
+    if (!NamesHttpScheme(source) && !NamesInterface(source)) {
+        LogLine(kIpTestNoHttp);
+        FinishTest(false);
+        return;
+    }
+    if (format.find(u'*') == std::u16string::npos) {
+        LogLine(kIpTestNoStar);
+        FinishTest(false);
+        return;
+    }
+    testCheckIP_ = checkIP;
+    if (!effects_.StartQuery(JobKind::Test6, source, format)) {
+        LogLine(kNoQueryThread);
+        FinishTest(false);
+    }
+}
+
 void CheckEngine::TestMail(const MailSettings& mail) {
     LogLine(kMailTestStart);
     // An empty password tries a server that takes mail without a login.
@@ -345,8 +460,9 @@ void CheckEngine::TestMail(const MailSettings& mail) {
     }
     auto job = std::make_unique<MailJob>();
     static_cast<MailSettings&>(*job) = mail;
-    job->strSubject = FillPlaceholders(mail.strSubject, lastIp_, newIp_, false);
-    job->strContent = FillPlaceholders(mail.strContent, lastIp_, newIp_, true) + kMailTestNote;
+    const Watch& w = watch_[0];
+    job->strSubject = FillPlaceholders(mail.strSubject, w.last, w.newest, false);
+    job->strContent = FillPlaceholders(mail.strContent, w.last, w.newest, true) + kMailTestNote;
     job->strNewIP = kNoAddress;
     if (!effects_.StartMail(JobKind::Test, std::move(job))) {
         LogLine(kNoMailThread);
@@ -378,8 +494,8 @@ void CheckEngine::TestCommand(const CommandSettings& settings) {
         case ReportFile::Written:
             break;
     }
-    const bool ok =
-        effects_.RunCommand(command, path, CommandEnvironment(kNoAddress, kNoAddress, path));
+    const bool ok = effects_.RunCommand(
+        command, path, {{kEnvNewIp, kNoAddress}, {kEnvOldIp, kNoAddress}, {kEnvAddressFile, path}});
     LogLine(ok ? kTestRunOk : kTestRunFailed);
     FinishTest(ok);
 }

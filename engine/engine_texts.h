@@ -17,10 +17,19 @@ inline constexpr LogText kTimerStopFailed{u"无法关闭定时器,停止失败."
 inline constexpr LogText kCheckSkipped{u"上次检测尚未结束,跳过本次检测.", u"\r\n"};
 inline constexpr LogText kNoQueryThread{u"无法启动查询线程.", u"\r\n"};
 inline constexpr LogText kNewAddress{u"最新IP: [%1], 已报告的IP: [%2].", u"\r\n"};
+inline constexpr LogText kNewAddress6{u"最新IPv6: [%1], 已报告的IPv6: [%2].", u"\r\n"};
 inline constexpr LogText kMailStarting{u"IP地址已改变,开始发送邮件...", u"\r\n"};
 inline constexpr LogText kMailWaiting{u"邮件正在发送中,等待其结束.", u"\r\n"};
 inline constexpr LogText kClearWhileRunning{u"先停止运行,再清除已经记录的IP地址.", u"\n"};
 inline constexpr LogText kClearing{u"清除已经记录的IP %1.", u"\n"};
+inline constexpr LogText kClearing6{u"清除已经记录的IPv6 %1.", u"\n"};
+// With the IPv6 watch on: the title and tip show both addresses, the balloon the one that
+// changed, after its family.
+inline constexpr char16_t kAddressJoin[] = u" | ";
+inline constexpr char16_t kBalloonIPv4[] = u"IPv4: ";
+inline constexpr char16_t kBalloonIPv6[] = u"IPv6: ";
+// The balloon of a reported address: the new and the old one.
+inline constexpr char16_t kChangedText[] = u"新IP: %1\n原IP: %2";
 
 // The command step of a report, and the command test.
 inline constexpr LogText kCommandTrying{u"尝试运行指定命令:%1", u"\n"};
@@ -57,6 +66,11 @@ inline constexpr char16_t kLinkLocalAddress[] = u"是链路本地地址";
 inline constexpr char16_t kSharedNatAddress[] = u"是运营商级NAT地址(100.64.0.0/10)";
 inline constexpr char16_t kMulticastAddress[] = u"是组播地址";
 inline constexpr char16_t kReservedAddress[] = u"是保留的特殊用途地址";
+inline constexpr LogText kCheckFailed6{u"IPv6地址检查失败: [%1] %2, 不予采用.", u"\r\n"};
+inline constexpr char16_t kNotIPv6[] = u"不是格式正确的IPv6地址";
+inline constexpr char16_t kNotGlobalIPv6[] = u"不是全球单播地址(2000::/3)";
+inline constexpr char16_t kDocumentationIPv6[] = u"是文档用地址(2001:db8::/32)";
+inline constexpr char16_t kTeredoIPv6[] = u"是Teredo隧道地址(2001::/32)";
 
 // The mail job and the mail test.
 inline constexpr LogText kNoMailThread{u"无法启动邮件线程.", u"\r\n"};
@@ -94,6 +108,7 @@ inline constexpr char16_t kOldIpPlaceholder[] = u"@OLDIP";
 inline constexpr char16_t kNewIpPlaceholder[] = u"@NEWIP";
 // The files beside the program.
 inline constexpr char16_t kAddressFileName[] = u"IP.TXT";
+inline constexpr char16_t kAddressFile6Name[] = u"IP6.TXT";
 inline constexpr char16_t kTestAddressFileName[] = u"TESTIP.TXT";
 inline constexpr char16_t kSettingsFileName[] = u"settings.ini";
 // The variables the command gets besides its argument: the new address, the one
@@ -101,6 +116,11 @@ inline constexpr char16_t kSettingsFileName[] = u"settings.ini";
 inline constexpr char16_t kEnvNewIp[] = u"ZEMBRA_IP";
 inline constexpr char16_t kEnvOldIp[] = u"ZEMBRA_OLD_IP";
 inline constexpr char16_t kEnvAddressFile[] = u"ZEMBRA_IPTXT";
+// With the IPv6 watch on: which family's report runs the command (4 or 6), and the new and
+// the last reported IPv6 address (for an IPv4 report, both the last reported one).
+inline constexpr char16_t kEnvFamily[] = u"ZEMBRA_FAMILY";
+inline constexpr char16_t kEnvNewIp6[] = u"ZEMBRA_IP6";
+inline constexpr char16_t kEnvOldIp6[] = u"ZEMBRA_OLD_IP6";
 
 // A failed check, in a few words: the tip of the failed state and the outage notice say it.
 inline constexpr char16_t kWhyNoQueryThread[] = u"无法启动查询线程";

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "iplookup/interface_choice.h"
 #include "iplookup/page_fetch.h"
 #include "iplookup/page_text.h"
 #include "iplookup/pattern.h"
@@ -11,6 +12,18 @@
 
 namespace {
 
+// The IPv6 sources answer with the bare address and a line break after it, which a format
+// of "*" takes along: their address is taken without the blanks and line ends around it.
+void Trim(std::u16string& text) {
+    constexpr std::u16string_view kBlanks = u" \t\r\n";
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::u16string::npos) {
+        text.clear();
+        return;
+    }
+    text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
 IpQueryResult Failed(QueryReason reason, std::u16string detail = {}) {
     IpQueryResult result;
     result.reason = reason;
@@ -18,11 +31,37 @@ IpQueryResult Failed(QueryReason reason, std::u16string detail = {}) {
     return result;
 }
 
+// The address an interface holds, in place of a page's; the reason is NoPage when none.
+IpQueryResult ReadInterface(const IpQueryJob& job) {
+    const std::u16string name = job.strIPSource.substr(kInterfacePrefix.size());
+    const bool six = job.family == plat::Family::kIPv6;
+    IpQueryResult result;
+    switch (InterfaceAddressOf(name, six ? 6 : 4, result.address)) {
+        case InterfaceChoice::NoInterface:
+            LogMessage(kInterfaceRead, name, kInterfaceMissing);
+            return Failed(QueryReason::NoPage);
+        case InterfaceChoice::NoSuitableAddress:
+            LogMessage(kInterfaceRead, name, six ? kInterfaceNoIPv6 : kInterfaceNoIPv4);
+            return Failed(QueryReason::NoPage);
+        case InterfaceChoice::Failed:
+            LogMessage(kInterfaceRead, name, kInterfaceUnlisted);
+            return Failed(QueryReason::NoPage);
+        case InterfaceChoice::Found:
+            break;
+    }
+    LogMessage(kInterfaceRead, name, kInterfaceFound, result.address, kInterfaceFoundEnd);
+    result.reason = QueryReason::None;
+    return result;
+}
+
 // Everything of one query up to the address: fetch, decode, extract. The page and its
 // text are freed when it returns, before the result is handed over.
 IpQueryResult RunQuery(const IpQueryJob& job) {
+    if (NamesInterface(job.strIPSource)) {
+        return ReadInterface(job);
+    }
     FetchedPage page;
-    if (!FetchPage(job.strIPSource, plat::DeadlineIn(job.nDeadlineMs), page)) {
+    if (!FetchPage(job.strIPSource, plat::DeadlineIn(job.nDeadlineMs), page, job.family)) {
         return Failed(QueryReason::NoPage);
     }
     if (page.body.empty()) {
@@ -49,6 +88,9 @@ IpQueryResult RunQuery(const IpQueryJob& job) {
         case Extraction::TooLong:
             LogMessage(kTooLong, job.strFmt, kTooLongMid, kMaxAddress, kTooLongEnd);
             return Failed(QueryReason::TooLong, job.strFmt);
+    }
+    if (job.family == plat::Family::kIPv6) {
+        Trim(result.address);
     }
     LogMessage(kFound, result.address, kFoundMid, job.strFmt, kFoundEnd);
     result.reason = QueryReason::None;

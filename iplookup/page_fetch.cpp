@@ -86,8 +86,9 @@ bool Open(HttpClient& client, std::u16string_view source, const UrlParts& url,
         LogMessage(kNoConnect, url.strServer, u':', unsigned{url.nPort}, kNoConnectEnd);
         LogWhyNoConnection(client, started);
         if (client.connectError == plat::NetError::kNoAddressInFamily &&
-            client.family == plat::Family::kIPv4) {
-            LogMessage(u'[', HostWithoutBrackets(url.strServer), kNoIPv4Address);
+            client.family != plat::Family::kAny) {
+            LogMessage(u'[', HostWithoutBrackets(url.strServer),
+                       client.family == plat::Family::kIPv4 ? kNoIPv4Address : kNoIPv6Address);
         }
         return false;
     }
@@ -207,13 +208,15 @@ BodyResult ReceivePageBody(HttpClient& client, std::string& body) {
     return client.bodyComplete ? BodyResult::Complete : BodyResult::Failed;
 }
 
-bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage& page) {
+bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage& page,
+               plat::Family family) {
     // Every hop of a redirect is a new connection, all within the one deadline.
     std::u16string current(source);
     const Clock::time_point started = Clock::now();
     for (int hops = 0;; ++hops) {
         HttpClient client;
         client.deadline = deadline;
+        client.family = family;
         if (!Ask(client, current, started)) {
             return false;
         }

@@ -21,6 +21,15 @@ inline constexpr char16_t kSourceErrorEnd[] = u"], 请检查IP源地址.\r\n";
 inline constexpr char16_t kNotOnErrorPage[] = u"错误页面中没有IP地址.\r\n";
 // After kNoConnect, for a source whose name has addresses, but no IPv4 one.
 inline constexpr char16_t kNoIPv4Address[] = u"] 没有IPv4地址.\r\n";
+inline constexpr char16_t kNoIPv6Address[] = u"] 没有IPv6地址.\r\n";
+// An interface source (iface:NAME), after the name: how reading its address went.
+inline constexpr char16_t kInterfaceRead[] = u"读取网络接口 [";
+inline constexpr char16_t kInterfaceMissing[] = u"] 失败: 没有这个网络接口.\r\n";
+inline constexpr char16_t kInterfaceNoIPv4[] = u"] 失败: 该网络接口没有可用的IPv4地址.\r\n";
+inline constexpr char16_t kInterfaceNoIPv6[] = u"] 失败: 该网络接口没有可用的IPv6地址.\r\n";
+inline constexpr char16_t kInterfaceUnlisted[] = u"] 失败: 系统无法列出其地址.\r\n";
+inline constexpr char16_t kInterfaceFound[] = u"] 成功: ";
+inline constexpr char16_t kInterfaceFoundEnd[] = u".\r\n";
 // An https source: why no encrypted connection was made, after the server and port.
 inline constexpr char16_t kTlsFailed[] = u"与 [";
 inline constexpr char16_t kTlsFailedMid[] = u"] 建立加密连接失败: ";

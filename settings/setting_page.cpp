@@ -71,6 +71,9 @@ plat::LRESULT CSettingPage::WindowProc(plat::HWND hwnd, unsigned msg, plat::WPAR
                 case IDC_TEST_IP_SOURCE:
                     OnTestIpSource();
                     break;
+                case IDC_TEST_IP_SOURCE6:
+                    OnTestIpSource6();
+                    break;
                 case IDC_TEST_MAIL:
                     OnTestMail();
                     break;
@@ -116,6 +119,14 @@ void CSettingPage::OnTestIpSource() {
     }
     UpdateData(true);
     pOwner->TestIpSource(values);
+}
+
+void CSettingPage::OnTestIpSource6() {
+    if (!pOwner) {
+        return;
+    }
+    UpdateData(true);
+    pOwner->TestIpSource6(values, values.bCheckIP);
 }
 
 void CSettingPage::OnTestMail() {

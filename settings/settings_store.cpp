@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "iplookup/interface_choice.h"
 #include "iplookup/url_split.h"
 #include "log/logger.h"
 #include "settings/password.h"
@@ -134,9 +135,17 @@ void CopyRow(const SettingRow& row, const AppSettings& from, AppSettings& to) {
     }
 }
 
+// A row that the file need not hold: its key is written once it holds another value than
+// its default, and kept up to date from then on.
+bool Skipped(const plat::Profile& p, const SettingRow& row, const AppSettings& s) {
+    std::u16string stored;
+    return row.writtenWhenSet && !p.Get(row.section, row.key, stored) &&
+           SettingText(row, s) == SettingDefaultText(row);
+}
+
 bool Store(plat::Profile& p, const AppSettings& s) {
     for (const SettingRow& row : kSettingRows) {
-        if (OnPage(row) && !WriteRow(p, row, s)) {
+        if (OnPage(row) && !Skipped(p, row, s) && !WriteRow(p, row, s)) {
             return false;
         }
     }
@@ -174,15 +183,32 @@ bool LoadSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
     return true;
 }
 
-const char16_t* SettingsRefusal(const AppSettings& s) {
-    if (s.strIPSource.empty() || s.strFmt.empty()) {
+namespace {
+
+// The checks of one source and its format, the same for both families.
+const char16_t* SourceRefusal(const std::u16string& source, const std::u16string& format) {
+    if (source.empty() || format.empty()) {
         return kEmptySource;
     }
-    if (!NamesHttpScheme(s.strIPSource)) {
+    if (!NamesHttpScheme(source) && !NamesInterface(source)) {
         return kNoHttp;
     }
-    if (s.strFmt.find(u'*') == std::u16string::npos) {
+    if (format.find(u'*') == std::u16string::npos) {
         return kNoStar;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const char16_t* SettingsRefusal(const AppSettings& s) {
+    if (const char16_t* refusal = SourceRefusal(s.strIPSource, s.strFmt)) {
+        return refusal;
+    }
+    if (s.bIPv6) {
+        if (const char16_t* refusal = SourceRefusal(s.strIPSource6, s.strFmt6)) {
+            return refusal;
+        }
     }
     if (s.bSendEmail) {
         // No password is a server that takes mail without a login; the user name is still
@@ -236,8 +262,9 @@ bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
     return true;
 }
 
-bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address) {
-    if (profile.WriteProfileStringW(kSectionIp, kLastIpKey, address)) {
+bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address,
+                 std::u16string_view key) {
+    if (profile.WriteProfileStringW(kSectionIp, key, address)) {
         return true;
     }
     LogMessage(kWriteFailed, profile.Path(), kPathEnd);

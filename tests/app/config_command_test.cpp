@@ -158,7 +158,11 @@ TEST_F(ConfigCommand, ListShowsEverySettingWithItsSectionAndAPasswordOnlyAsSetOr
                   "SETTING.bCheckIP=0\n"
                   "EMAIL.nSecurity=0\n"
                   "SETTING.nFailAlert=6\n"
-                  "IP.LastIP=0.0.0.0\n");
+                  "IP.LastIP=0.0.0.0\n"
+                  "SETTING.bIPv6=0\n"
+                  "SETTING.strIPSource6=https://ipv6.icanhazip.com/\n"
+                  "SETTING.strFmt6=*\n"
+                  "IP.LastIP6=::\n");
     EXPECT_EQ(Ini(), before);
 
     // A password is never printed, not even enciphered; a line break in a value keeps the

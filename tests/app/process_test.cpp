@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "platform/profile.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/scripted_server.h"
@@ -236,6 +237,111 @@ TEST_F(Process, OnceThatFailsExitsOneAndStoresNothing) {
 
 // A report whose IP.TXT cannot be written (a folder in its place) has failed: --once
 // exits 1 and stores nothing, so the next run reports the address again.
+// The IPv6 watch as a user runs it: the settings.ini of a check with bIPv6=1, whose IPv6
+// source is reached over ::1.
+std::string WithIPv6(const Config& config, const std::string& source6, const std::string& lastIP6) {
+    std::string ini = IniText(config);
+    const std::string head = "[SETTING]\n";
+    ini.insert(head.size(), "bIPv6=1\nstrIPSource6=" + source6 + "\nstrFmt6=*\nbCheckIP=1\n");
+    ini += "LastIP6=" + lastIP6 + "\n";
+    return ini;
+}
+
+// Writes what the command was given: its family, the addresses and its argument.
+std::string EnvironmentScript(const std::string& dir) {
+    const std::string path = dir + "/record env.sh";
+    WriteBytes(path,
+               "#!/bin/sh\n"
+               "printf '%s|%s|%s|%s|%s|%s|%s\\n' \"$ZEMBRA_FAMILY\" \"$ZEMBRA_IP\" "
+               "\"$ZEMBRA_OLD_IP\" \"$ZEMBRA_IP6\" \"$ZEMBRA_OLD_IP6\" \"$ZEMBRA_IPTXT\" \"$1\" "
+               ">> \"$(dirname \"$0\")/env.txt\"\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+TEST_F(Process, OnceWithIPv6ReportsTheIPv6ChangeAloneOverIPv6) {
+    web_ = std::make_unique<NginxServer>();
+    ASSERT_TRUE(web_->Start({{"ip.html", "<html><body>IP:[100.128.0.7]</body></html>\n"},
+                             {"ip6.txt", "2400:cb00::2\n"}}))
+        << web_->Error();
+    Config config;
+    config.source = SourceUrl();
+    config.exec = true;
+    config.command = EnvironmentScript(dir_);
+    config.lastIP = "100.128.0.7";
+    const std::string source6 = "http://[::1]:" + std::to_string(web_->port()) + "/ip6.txt";
+    WriteBytes(File("settings.ini"), WithIPv6(config, source6, "2400:cb00::1"));
+
+    Outcome run = Zembra({"--headless", "--once", "--dir", dir_});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    const auto bodies = Bodies(run.out);
+    EXPECT_TRUE(Has(bodies, "最新IP: [100.128.0.7], 已报告的IP: [100.128.0.7]."));
+    EXPECT_TRUE(Has(bodies, "最新IPv6: [2400:cb00::2], 已报告的IPv6: [2400:cb00::1]."));
+    EXPECT_EQ(ReadBytes(File("IP6.TXT")), AddressFileBytes("2400:cb00::2"));
+    EXPECT_FALSE(Exists(File("IP.TXT"))) << "an IPv6 change writes only IP6.TXT";
+    for (int i = 0; i < 100 && !Exists(File("env.txt")); ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(ReadBytes(File("env.txt")), "6|100.128.0.7|100.128.0.7|2400:cb00::2|2400:cb00::1|" +
+                                              File("IP6.TXT") + "|" + File("IP6.TXT") + "\n");
+    const plat::Profile ini = plat::Profile::Parse(Ini());
+    std::u16string last4, last6;
+    EXPECT_TRUE(ini.Get(u"IP", u"LastIP", last4));
+    EXPECT_TRUE(ini.Get(u"IP", u"LastIP6", last6));
+    EXPECT_EQ(last4, u"100.128.0.7");
+    EXPECT_EQ(last6, u"2400:cb00::2");
+    // The IPv6 source was asked over IPv6, by its bracketed literal.
+    EXPECT_NE(web_->AccessLog().find("GET /ip6.txt HTTP/1.1|[::1]:"), std::string::npos)
+        << web_->AccessLog();
+
+    // A failing IPv6 query fails the run though IPv4 succeeds, and stores nothing.
+    ASSERT_TRUE(web_->SetFile("ip6.txt", "fd00::7\n"));
+    run = Zembra({"--headless", "--once", "--dir", dir_});
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_TRUE(
+        Has(Bodies(run.out), "IPv6地址检查失败: [fd00::7] 不是全球单播地址(2000::/3), 不予采用."));
+    EXPECT_EQ(ReadBytes(File("IP6.TXT")), AddressFileBytes("2400:cb00::2"));
+}
+
+// Both families read from an interface of a network namespace of the run's own: the
+// deprecated IPv6 address is passed over, and a missing interface says so.
+TEST_F(Process, OnceReadsBothAddressesFromAnInterface) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a network namespace needs root";
+    }
+    const std::string setup =
+        "ip link set lo up && ip addr add 100.128.0.20/32 dev lo && "
+        "ip -6 addr add 2400:cb00::6/128 dev lo preferred_lft 0 valid_lft forever nodad && "
+        "ip -6 addr add 2400:cb00::5/128 dev lo nodad && exec \"$@\"";
+    auto runIn = [&](const std::string& source6) {
+        Config config;
+        config.source = "iface:lo";
+        config.fmt = "*";
+        WriteBytes(File("settings.ini"), WithIPv6(config, source6, "::"));
+        return Wait(
+            Spawn({"-n", "sh", "-c", setup, "sh", Program(), "--headless", "--once", "--dir", dir_},
+                  {}, {}, "/usr/bin/unshare"));
+    };
+    Outcome run = runIn("iface:lo");
+    if (run.code != 0 && run.out.empty()) {
+        GTEST_SKIP() << "no network namespace here: " << run.err;
+    }
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    auto bodies = Bodies(run.out);
+    EXPECT_TRUE(Has(bodies, "读取网络接口 [lo] 成功: 100.128.0.20.")) << run.out;
+    EXPECT_TRUE(Has(bodies, "读取网络接口 [lo] 成功: 2400:cb00::5.")) << run.out;
+    const plat::Profile ini = plat::Profile::Parse(Ini());
+    std::u16string last4, last6;
+    EXPECT_TRUE(ini.Get(u"IP", u"LastIP", last4));
+    EXPECT_TRUE(ini.Get(u"IP", u"LastIP6", last6));
+    EXPECT_EQ(last4, u"100.128.0.20");
+    EXPECT_EQ(last6, u"2400:cb00::5");
+
+    run = runIn("iface:nosuch0");
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_TRUE(Has(Bodies(run.out), "读取网络接口 [nosuch0] 失败: 没有这个网络接口.")) << run.out;
+}
+
 TEST_F(Process, OnceWhoseAddressFileCannotBeWrittenExitsOne) {
     StartIpSource();
     Config config;

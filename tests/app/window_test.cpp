@@ -262,14 +262,15 @@ TEST_P(FitTable, TitleTakesTheWholeAddressTipAndBalloonTheirFields) {
 
     // What the engine has its view do with a reported address.
     CheckEffects& view = *g_pMainDlg;
-    view.StoreAddress(wide);
-    view.ShowAddress(wide, true);
+    view.StoreAddress(Family::IPv4, wide);
+    // The balloon's text as the engine composes it: the new and the old address, here the
+    // same one.
+    const std::u16string text = u"新IP: " + wide + u"\n原IP: " + wide;
+    view.ShowAddress(wide, text);
     EXPECT_EQ(Title(), wide + u" - " + kCaption);
     EXPECT_EQ(ui.Tray().data.szTip, fitted(c.tipKept));
     EXPECT_EQ(ui.Tray().balloons, c.balloonKept ? 1 : 0);
     if (c.balloonKept) {
-        // The new and the old address, here the same one.
-        const std::u16string text = u"新IP: " + wide + u"\n原IP: " + wide;
         EXPECT_EQ(ui.Tray().lastBalloon,
                   c.balloonKept == text.size() ? text : text.substr(0, c.balloonKept) + u"...");
         EXPECT_EQ(ui.Tray().data.szInfoTitle, u"IP地址已改变");

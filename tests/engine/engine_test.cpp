@@ -77,16 +77,18 @@ class FakeEffects : public CheckEffects {
         return file;
     }
     bool RunCommand(const std::u16string& command, const std::u16string& path,
-                    const plat::Environment&) override {
+                    const plat::Environment& environment) override {
         commands.push_back(command + u" " + path);
+        environments.push_back(environment);
         return commandStarts;
     }
-    bool StoreAddress(const std::u16string& address) override {
-        stored.push_back(address);
+    bool StoreAddress(Family family, const std::u16string& address) override {
+        stored.push_back(family == Family::IPv4 ? address : u"IPv6 " + address);
         return stores;
     }
-    void ShowAddress(const std::u16string& address, bool balloon) override {
-        shown.push_back(address + (balloon ? u" (balloon)" : u""));
+    void ShowAddress(const std::u16string& address, const std::u16string& balloon) override {
+        shown.push_back(address + (balloon.empty() ? u"" : u" (balloon)"));
+        balloons.push_back(balloon);
     }
     void ShowFailed(const std::u16string& address, const std::u16string& tip) override {
         failed.push_back(address + u" | " + tip);
@@ -107,7 +109,8 @@ class FakeEffects : public CheckEffects {
     int ticksStarted = 0, ticksStopped = 0;
     std::vector<Query> queries;
     std::vector<Mail> mails;
-    std::vector<std::u16string> files, commands, stored, shown, failed, notices, webhooks;
+    std::vector<std::u16string> files, commands, stored, shown, balloons, failed, notices, webhooks;
+    std::vector<plat::Environment> environments;
     std::vector<bool> checks, tests;
     std::time_t now = 0;
 };

@@ -21,6 +21,10 @@ struct FakeOwner : ISettingPageOwner {
         calls.push_back(u"ip " + s.strIPSource + u" " + s.strFmt +
                         (s.bCheckIP ? u" checked" : u""));
     }
+    void TestIpSource6(const Ipv6Settings& s, bool checkIP) override {
+        calls.push_back(u"ip6 " + s.strIPSource6 + u" " + s.strFmt6 + (s.bIPv6 ? u" on" : u"") +
+                        (checkIP ? u" checked" : u""));
+    }
     void TestMail(const MailSettings& m) override {
         std::string p = std::to_string(m.Port) + " " + std::to_string(m.nSecurity);
         calls.push_back(u"mail " + m.strSmtp + u" " + std::u16string(p.begin(), p.end()) + u" " +

@@ -38,7 +38,9 @@ TEST(SettingsSchema, ListsEveryKeyOfSettingsIniOnceInTheFilesOrder) {
                                                   u"EMAIL.strContent",   u"EMAIL.strSubject",
                                                   u"SETTING.bExec",      u"SETTING.strExec",
                                                   u"SETTING.bCheckIP",   u"EMAIL.nSecurity",
-                                                  u"SETTING.nFailAlert", u"IP.LastIP"};
+                                                  u"SETTING.nFailAlert", u"IP.LastIP",
+                                                  u"SETTING.bIPv6",      u"SETTING.strIPSource6",
+                                                  u"SETTING.strFmt6",    u"IP.LastIP6"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(unique.size(), names.size());
 }
@@ -140,7 +142,8 @@ TEST(SettingsSchema, EveryRowOnThePageHasItsControl) {
     };
     for (const SettingRow& row : SettingRows()) {
         if (!OnPage(row)) {
-            EXPECT_TRUE(row.key == u"LastIP" || row.key == u"nFailAlert") << Utf8(SettingName(row));
+            EXPECT_TRUE(row.key == u"LastIP" || row.key == u"LastIP6" || row.key == u"nFailAlert")
+                << Utf8(SettingName(row));
             continue;
         }
         switch (row.kind) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/interface_addresses.h"
@@ -25,3 +26,9 @@ const plat::InterfaceAddress* ChooseAddress(const std::vector<plat::InterfaceAdd
 // Reads the interface named name and chooses its address for family; address is its text
 // when Found.
 InterfaceChoice InterfaceAddressOf(const std::u16string& name, int family, std::u16string& address);
+
+// A source that names an interface instead of a page: "iface:NAME".
+inline constexpr std::u16string_view kInterfacePrefix = u"iface:";
+constexpr bool NamesInterface(std::u16string_view source) {
+    return source.starts_with(kInterfacePrefix);
+}

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/address.h"
+
 // The longest a query may take: a server that trickles its bytes, or never answers,
 // holds a worker no longer than this.
 inline constexpr int kQueryDeadlineMs = 60000;
@@ -41,6 +43,9 @@ struct IpQueryJob {
     // How long the whole query may take, from the connect to the last byte of the page,
     // in milliseconds.
     int nDeadlineMs = kQueryDeadlineMs;
+    // The family the source is reached over (redirects included), and for an interface
+    // source the family of the address read.
+    plat::Family family = plat::Family::kIPv4;
 };
 
 // The worker thread function; param is a heap IpQueryJob (new), which it deletes.

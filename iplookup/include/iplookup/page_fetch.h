@@ -22,7 +22,9 @@ struct FetchedPage {
 // Logs the connection, the status, the size of the body and, when the status is not 200,
 // the head; a page with another status is delivered all the same. False when it failed,
 // its cause logged.
-bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage& page);
+// Every hop goes over family only.
+bool FetchPage(std::u16string_view source, plat::Deadline deadline, FetchedPage& page,
+               plat::Family family = plat::Family::kIPv4);
 
 enum class BodyResult {
     Complete,  // the body ended where its framing (or the close) said

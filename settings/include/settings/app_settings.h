@@ -17,6 +17,12 @@
 inline constexpr const char16_t* kDefaultIPSource = ZEMBRA_DEFAULT_IP_SOURCE;
 // The recorded address before any report.
 inline constexpr const char16_t* kNoAddress = u"0.0.0.0";
+// The IPv6 source: a page that answers with the bare address and has only IPv6 addresses,
+// so the query reaches it over IPv6 whatever the machine prefers. It is run by one of the
+// largest network operators, and has answered at this name for well over a decade.
+inline constexpr const char16_t* kDefaultIPSource6 = u"https://ipv6.icanhazip.com/";
+// The recorded IPv6 address before any report.
+inline constexpr const char16_t* kNoAddress6 = u"::";
 
 // The mail connection's security, EMAIL/nSecurity: none, STARTTLS required, or TLS from
 // the first byte.
@@ -37,8 +43,16 @@ constexpr bool IsSecurity(int value) {
 struct IpSourceSettings {
     std::u16string strIPSource;
     std::u16string strFmt;
-    // Take the text found only when it is a public IPv4 address.
+    // Take the text found only when it is a public IPv4 address (for IPv6: a global
+    // unicast one).
     bool bCheckIP = false;
+};
+
+// The IPv6 watch: whether each check also asks for the IPv6 address, and where.
+struct Ipv6Settings {
+    bool bIPv6 = false;
+    std::u16string strIPSource6;
+    std::u16string strFmt6;
 };
 
 // What a mail needs: the server, the login, the recipients and the templates.
@@ -61,7 +75,7 @@ struct CommandSettings {
 
 // Every setting. The parts are bases, so a job takes its part by reference and the fields
 // keep their names (theSettings.strSmtp).
-struct AppSettings : IpSourceSettings, MailSettings, CommandSettings {
+struct AppSettings : IpSourceSettings, MailSettings, CommandSettings, Ipv6Settings {
     // The defaults of the rows below.
     AppSettings();
 
@@ -74,6 +88,7 @@ struct AppSettings : IpSourceSettings, MailSettings, CommandSettings {
     // Failed checks in a row that give the outage notice; 0: none.
     int nFailAlert = 0;
     std::u16string LastIP;
+    std::u16string LastIP6;
 };
 
 extern AppSettings theSettings;
@@ -107,6 +122,11 @@ enum SettingPageControl : int {
     IDC_SECURITY_STARTTLS = 1023,
     IDC_SECURITY_TLS = 1024,
     IDC_CHECK_IP = 1025,
+    // The IPv6 watch.
+    IDC_IPV6 = 1026,
+    IDC_IP_SOURCE6 = 1027,
+    IDC_IP_FORMAT6 = 1028,
+    IDC_TEST_IP_SOURCE6 = 1029,
 };
 
 // How a row's value is held, written and checked.
@@ -135,12 +155,16 @@ struct SettingRow {
     int maxChars = 0;
     // The page's control that shows it; 0: not on the page (written by the check cycle).
     int control = 0;
+    // Written only once it differs from its default (or the file has it): a settings.ini
+    // that never had the IPv6 watch on stays as it was.
+    bool writtenWhenSet = false;
 };
 
 inline constexpr std::u16string_view kSectionSetting = u"SETTING";
 inline constexpr std::u16string_view kSectionEmail = u"EMAIL";
 inline constexpr std::u16string_view kSectionIp = u"IP";
 inline constexpr std::u16string_view kLastIpKey = u"LastIP";
+inline constexpr std::u16string_view kLastIp6Key = u"LastIP6";
 
 // In the order in which settings.ini is read and written, so that a new file keeps the
 // designed order of its keys; keys added since go at the end.
@@ -272,4 +296,31 @@ inline constexpr SettingRow kSettingRows[] = {
      .kind = SettingKind::Text,
      .text = &AppSettings::LastIP,
      .defaultText = kNoAddress},
+    {.section = kSectionSetting,
+     .key = u"bIPv6",
+     .kind = SettingKind::Flag,
+     .flag = &AppSettings::bIPv6,
+     .control = IDC_IPV6,
+     .writtenWhenSet = true},
+    {.section = kSectionSetting,
+     .key = u"strIPSource6",
+     .kind = SettingKind::Text,
+     .text = &AppSettings::strIPSource6,
+     .defaultText = kDefaultIPSource6,
+     .maxChars = 512,
+     .control = IDC_IP_SOURCE6,
+     .writtenWhenSet = true},
+    {.section = kSectionSetting,
+     .key = u"strFmt6",
+     .kind = SettingKind::Text,
+     .text = &AppSettings::strFmt6,
+     .defaultText = u"*",
+     .maxChars = 512,
+     .control = IDC_IP_FORMAT6,
+     .writtenWhenSet = true},
+    {.section = kSectionIp,
+     .key = kLastIp6Key,
+     .kind = SettingKind::Text,
+     .text = &AppSettings::LastIP6,
+     .defaultText = kNoAddress6},
 };

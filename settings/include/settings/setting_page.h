@@ -16,6 +16,8 @@ class ISettingPageOwner {
   public:
     virtual bool SaveSettings() = 0;
     virtual void TestIpSource(const IpSourceSettings& source) = 0;
+    // The IPv6 source's test; checkIP is the page's bCheckIP, which both families share.
+    virtual void TestIpSource6(const Ipv6Settings& source, bool checkIP) = 0;
     virtual void TestMail(const MailSettings& mail) = 0;
     virtual void TestCommand(const CommandSettings& command) = 0;
 
@@ -61,6 +63,7 @@ class CSettingPage : public plat::MessageHandler {
     void OnSave();
     void OnTimer(unsigned id);
     void OnTestIpSource();
+    void OnTestIpSource6();
     void OnTestMail();
     void OnTestCommand();
 

@@ -31,4 +31,5 @@ bool SaveSettings(CSettingPage& page, AppSettings& settings, const plat::Profile
                   bool running);
 
 // The address last reported, kept in the IP section. Logs when the file cannot take it.
-bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address);
+bool WriteLastIP(const plat::ProfileFile& profile, std::u16string_view address,
+                 std::u16string_view key = kLastIpKey);
