@@ -68,6 +68,8 @@ class InTheBrowser(unittest.TestCase):
         self.assertTrue(b.current_url.endswith("/login"))
         b.find_element(By.ID, "password").send_keys("not it")
         b.find_element(By.ID, "login").click()
+        # The click does not wait for the answer's page: wait for its result line.
+        self.wait_for(lambda: b.find_elements(By.ID, "result"))
         self.assertIn("密码错误.", b.find_element(By.ID, "result").text)
         self.shot("login-refused")
         b.find_element(By.ID, "password").send_keys(PASSWORD)
