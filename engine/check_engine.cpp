@@ -398,34 +398,15 @@ void CheckEngine::OnClearRecordedIP() {
 }
 
 void CheckEngine::TestIpSource(const IpSourceSettings& settings) {
-    const std::u16string& source = settings.strIPSource;
-    const std::u16string& format = settings.strFmt;
-    LogLine(kIpTestStart);
-    if (source.empty() || format.empty()) {
-        LogLine(kIpTestEmpty);
-        FinishTest(false);
-        return;
-    }
-    if (!NamesHttpScheme(source) && !NamesInterface(source)) {
-        LogLine(kIpTestNoHttp);
-        FinishTest(false);
-        return;
-    }
-    if (format.find(u'*') == std::u16string::npos) {
-        LogLine(kIpTestNoStar);
-        FinishTest(false);
-        return;
-    }
-    testCheckIP_ = settings.bCheckIP;
-    if (!effects_.StartQuery(JobKind::Test, source, format)) {
-        LogLine(kNoQueryThread);
-        FinishTest(false);
-    }
+    StartSourceTest(JobKind::Test, settings.strIPSource, settings.strFmt, settings.bCheckIP);
 }
 
 void CheckEngine::TestIpSource6(const Ipv6Settings& settings, bool checkIP) {
-    const std::u16string& source = settings.strIPSource6;
-    const std::u16string& format = settings.strFmt6;
+    StartSourceTest(JobKind::Test6, settings.strIPSource6, settings.strFmt6, checkIP);
+}
+
+void CheckEngine::StartSourceTest(JobKind kind, const std::u16string& source,
+                                  const std::u16string& format, bool checkIP) {
     LogLine(kIpTestStart);
     if (source.empty() || format.empty()) {
         LogLine(kIpTestEmpty);
@@ -443,7 +424,7 @@ void CheckEngine::TestIpSource6(const Ipv6Settings& settings, bool checkIP) {
         return;
     }
     testCheckIP_ = checkIP;
-    if (!effects_.StartQuery(JobKind::Test6, source, format)) {
+    if (!effects_.StartQuery(kind, source, format)) {
         LogLine(kNoQueryThread);
         FinishTest(false);
     }

@@ -51,6 +51,9 @@ class CheckEngine {
     void TestCommand(const CommandSettings& command);
 
   private:
+    // The page's source test of either family: the designed refusals, then the query.
+    void StartSourceTest(JobKind kind, const std::u16string& source, const std::u16string& format,
+                         bool checkIP);
     // What the cycle keeps of one family's address.
     struct Watch {
         explicit Watch(const char16_t* none) : last(none), newest(none) {}
